@@ -11,6 +11,13 @@ class PreviewFileDialog : public QFileDialog
 public:
     PreviewFileDialog(const QString &title, const QString &filter, QWidget *parent = nullptr);
     QLabel *preview() const { return m_preview; }
+    // The files chosen, in the order the dialog's file list shows them
+    // (not the order they were clicked in).
+    QStringList selectedFilesInListOrder() const;
+
+protected:
+    // The file named when the dialog opens is previewed too.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showPreview(const QString &path);
