@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,59 +32,101 @@ bool writeAll(int fd, const QByteArray &data)
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// The errors of a file system that does not offer the call at all, as
+// against one that refused it for this file (a name taken, no room).
+bool notOffered(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL; }
+
+// A new working file beside the name in the folder, ".<name>.save-<random>",
+// made afresh (O_EXCL, never through a link) so that the mode asked for
+// meets the umask as for any new file. Its descriptor, or -1 (errno set).
+int createWorking(int folder, const QByteArray &name, mode_t mode, QByteArray *working)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *working = "." + name + ".save-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::openat(folder, working->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes all of data to the file, sets its permission bits when asked,
+// flushes and closes it: 0, or the error.
+int finishFile(int fd, const QByteArray &data, bool setMode, mode_t mode)
+{
+    int err = 0;
+    if (!writeAll(fd, data) || (setMode && ::fchmod(fd, mode) != 0) || ::fsync(fd) != 0)
+        err = errno ? errno : EIO;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
+bool giveNameAt(int folder, const char *from, const char *to)
+{
+    if (::linkat(folder, from, folder, to, 0) == 0)
+        return true;
+    if (!notOffered(errno))
+        return false;
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (!notOffered(errno))
+        return false;
+    // The name is claimed with an empty file only this call made, and the
+    // whole working file takes its place in one rename: at no moment does
+    // the name show part of a copy, and no file that was there is replaced.
+    const int claim = ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return false;
+    ::close(claim);
+    if (::renameat(folder, from, folder, to) == 0)
+        return true;
+    const int err = errno;
+    ::unlinkat(folder, to, 0);
+    errno = err;
+    return false;
+}
+
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, mode_t mode)
 {
-    auto fail = [&](int err, const QString &working) {
-        if (!working.isEmpty())
-            ::unlink(QFile::encodeName(working).constData());
+    const auto fail = [&](int err) {
         if (error)
             *error = systemError(err);
         return false;
     };
-
     const QFileInfo target(path);
     // The working file lies beside the name itself, never beside what a
     // link there points to: the rename then replaces the link, not its
     // target.
-    const QString prefix = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".save-");
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(errno);
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    const QByteArray name = QFile::encodeName(target.fileName());
     struct stat existing = {};
-    const bool replacesFile = ::lstat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool replacesFile =
+        ::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
 
-    QString working;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        working = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
-        // Created afresh (O_EXCL), so the mode asked for meets the umask as
-        // for any new file.
-        fd = ::open(QFile::encodeName(working).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return fail(errno, QString());
-    }
+    QByteArray working;
+    const int fd = createWorking(folder, name, mode, &working);
     if (fd < 0)
-        return fail(EEXIST, QString());
-
-    bool ok = writeAll(fd, data);
-    int err = errno;
-    // A file written again keeps its permission bits.
-    if (ok && replacesFile && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        ok = false;
-        err = errno;
+        return fail(errno);
+    // A file written again keeps its permission bits, within a mode that
+    // restricts them.
+    const mode_t keep = existing.st_mode & 07777 & (mode == 0666 ? 07777 : mode);
+    if (const int err = finishFile(fd, data, replacesFile, keep)) {
+        ::unlinkat(folder, working.constData(), 0);
+        return fail(err);
     }
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        err = errno;
+    if (::renameat(folder, working.constData(), folder, name.constData()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder, working.constData(), 0);
+        return fail(err);
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok)
-        return fail(err, working);
-    if (::rename(QFile::encodeName(working).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(errno, working);
-    flushToDisk(target.absolutePath(), true);
+    ::fsync(folder);
     return true;
 }
 
@@ -97,37 +140,65 @@ bool flushToDisk(const QString &path, bool folder)
     return ok;
 }
 
-namespace {
-
-// The errors of a file system that does not offer the call at all, as
-// against one that refused it for this file (a name taken, no room).
-bool notOffered(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL; }
-
-} // namespace
-
 bool giveNameWithoutReplacing(const QString &working, const QString &target)
 {
-    const QByteArray from = QFile::encodeName(working);
-    const QByteArray to = QFile::encodeName(target);
-    if (::link(from.constData(), to.constData()) == 0)
+    return giveNameAt(AT_FDCWD, QFile::encodeName(working).constData(), QFile::encodeName(target).constData());
+}
+
+SafeFolder::SafeFolder(const QString &path, bool create, mode_t mode)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    int fd = ::open(encoded.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString walked = encoded.startsWith('/') ? QStringLiteral("/") : QString();
+    for (const QByteArray &part : encoded.split('/')) {
+        if (fd < 0)
+            break;
+        if (part.isEmpty() || part == ".")
+            continue;
+        walked += QFile::decodeName(part);
+        int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create && ::mkdirat(fd, part.constData(), mode) == 0)
+            next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int err = errno;
+            struct stat entry = {};
+            if (::fstatat(fd, part.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
+                m_error = QStringLiteral("%1 是一个链接,不会写到它指向的地方").arg(walked);
+            else
+                m_error = QStringLiteral("无法打开或建立目录 %1: %2").arg(walked, systemError(err));
+        }
+        ::close(fd);
+        fd = next;
+        walked += QLatin1Char('/');
+    }
+    if (fd < 0 && m_error.isEmpty())
+        m_error = QStringLiteral("无法打开目录 %1").arg(path);
+    m_fd = fd;
+}
+
+SafeFolder::~SafeFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SafeFolder::writeNewFile(const QString &name, const QByteArray &data, mode_t mode, bool *existed, QString *error) const
+{
+    *existed = false;
+    const QByteArray encoded = QFile::encodeName(name);
+    QByteArray working;
+    const int fd = createWorking(m_fd, encoded, mode, &working);
+    int err = fd < 0 ? errno : finishFile(fd, data, false, 0);
+    if (err == 0 && !giveNameAt(m_fd, working.constData(), encoded.constData()))
+        err = errno;
+    if (fd >= 0)
+        ::unlinkat(m_fd, working.constData(), 0);
+    if (err == 0) {
+        ::fsync(m_fd);
         return true;
-    if (!notOffered(errno))
-        return false;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (!notOffered(errno))
-        return false;
-    // The name is claimed with an empty file only this call made, and the
-    // whole working file takes its place in one rename: at no moment does
-    // the name show part of a copy, and no file that was there is replaced.
-    const int claim = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (claim < 0)
-        return false;
-    ::close(claim);
-    if (::rename(from.constData(), to.constData()) == 0)
-        return true;
-    const int err = errno;
-    ::unlink(to.constData());
-    errno = err;
+    }
+    *existed = err == EEXIST;
+    if (error)
+        *error = systemError(err);
     return false;
 }
