@@ -10,7 +10,10 @@ SqlConnection::~SqlConnection() { close(); }
 void SqlConnection::open(const QString &path, bool create)
 {
     close();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // Without the engine's lock on the connection, which every step and every
+    // column read took and left: a connection is used by one thread at a
+    // time (every thread that reads the store opens its own).
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     EngineCipher::install();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, WriteCoalescing::vfsName());

@@ -1,6 +1,8 @@
 #pragma once
 // A thin wrapper over the SQLCipher C API: one connection. Every failed call
-// throws SqlError carrying SQLite's result code.
+// throws SqlError carrying SQLite's result code. A connection, and every
+// statement on it, is used by one thread at a time: it has no lock of its
+// own.
 
 #include "SqlError.h"
 
