@@ -1,7 +1,7 @@
 #pragma once
 // Checks every page of the store file (StorePages), on a thread of its own
 // and through a connection of its own, to find damage before it costs a
-// picture. Short read transactions, a few megabytes at a time, so that the
+// picture. Short read transactions, a megabyte at a time, so that the
 // program's own writes wait only a moment.
 
 #include <QObject>

@@ -18,8 +18,11 @@ using StorePageCodec::Codec;
 
 constexpr int kPage = StorePageCodec::PageSize;
 constexpr qint64 kLockBytePage = StorePageCodec::LockBytePage;
-// Read at once under one read transaction: 16 MB.
-constexpr int kChunkPages = 4096;
+// Read at once under one read transaction: 1 MB, which stays in the
+// processor's cache while its pages are checked (16 MB did not: a 3 GB
+// store checked in 2.7 s rather than 2.4, and the check at start held the
+// 16 MB for as long as it ran).
+constexpr int kChunkPages = 256;
 
 bool allZero(const unsigned char *bytes, int size)
 {

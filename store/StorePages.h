@@ -20,8 +20,8 @@ namespace StorePages {
 // Empty when every page of the store file lock (a connection) is on
 // checks; else what is wrong, in English, for a detail ("page 500 of 1000
 // does not check"). The file is read through the connection's own handle
-// (another descriptor, once closed, would let go of its locks), a few
-// megabytes at a time, each under a read transaction of lock, so that no
+// (another descriptor, once closed, would let go of its locks), a
+// megabyte at a time, each under a read transaction of lock, so that no
 // write is half done under a read and the engine's writers wait only a
 // moment; inside a transaction lock already has, that one holds. A store
 // whose first page cannot be read is damaged too. Stops early, with nothing
