@@ -145,12 +145,4 @@ inline std::pair<std::vector<double>, std::vector<double>> alternate(int runs, c
     return times;
 }
 
-inline void report(const char *what, double ours, const char *baseline, double base, double limit)
-{
-    const double ratio = ours / base;
-    std::printf("%-34s %9.2f ms\n%-34s %9.2f ms\nratio %.2f (target at most %.1f): %s\n", what, ours, baseline, base,
-                ratio, limit, ratio <= limit ? "met" : "NOT MET");
-    targetMissed = targetMissed || ratio > limit;
-}
-
 } // namespace Bench

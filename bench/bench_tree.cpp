@@ -1,5 +1,7 @@
 // Filling the album tree from a store of 1,000 albums of 100 pictures,
-// against one query reading the same names.
+// every album opened and every picture's name read through the model, as a
+// view showing them all would, against one query reading the same names
+// (alternated, A B A B ...).
 //   bench_tree [albums] [pictures per album]
 
 #include "AlbumLibrary.h"
@@ -48,7 +50,7 @@ int main(int argc, char **argv)
     store.openStore(path);
     AlbumTreeModel model(library);
     // The baseline: one query reading every album and picture name.
-    const double raw = Bench::medianMs(5, [&] {
+    const auto readAll = [&] {
         qsizetype names = 0;
         SqlStatement all(store.connection(), QStringLiteral("SELECT l.PicLibName, i.PicName FROM PicLibTable l "
                                                             "LEFT JOIN PicInfoTable i ON i.PicLibID = l.PicLibID "
@@ -57,16 +59,24 @@ int main(int argc, char **argv)
             names += all.text(0).size() + all.text(1).size();
         if (names == 0)
             std::printf("no names read\n");
-    });
-    // The albums are read at start, their pictures when each is opened:
-    // here every one of them.
-    const double tree = Bench::medianMs(5, [&] {
+    };
+    // The albums are read at start, their pictures counted when each is
+    // opened and their names read as their rows are shown: here every one.
+    const auto fillTree = [&] {
         model.reload();
         const QModelIndex root = model.rootIndex();
-        for (int a = 0; a < model.rowCount(root); ++a)
-            model.fetchMore(model.index(a, 0, root));
-    });
+        qsizetype names = 0;
+        for (int a = 0; a < model.rowCount(root); ++a) {
+            const QModelIndex album = model.index(a, 0, root);
+            model.fetchMore(album);
+            for (int p = 0; p < model.rowCount(album); ++p)
+                names += model.index(p, 0, album).data().toString().size();
+        }
+        if (names == 0)
+            std::printf("no names shown\n");
+    };
+    const auto [tree, raw] = Bench::alternate(5, fillTree, readAll);
     std::printf("tree holds %d albums\n", model.rowCount(model.rootIndex()));
-    Bench::report("the tree read, every album opened", tree, "one query of every name", raw, 3.0);
+    Bench::reportRuns("the tree read, every name shown", tree, "one query of every name", raw, 3.0);
     return Bench::exitStatus();
 }

@@ -161,13 +161,6 @@ AlbumLibraryTask::~AlbumLibraryTask()
 
 // ---------------------------------------------------------------- pictures
 
-QStringList AlbumLibrary::pictureNames(const QString &album)
-{
-    QStringList list;
-    m_store.listPictureNames(m_store.findAlbumId(trimText(album)), &list);
-    return list;
-}
-
 PictureImport::Summary AlbumLibrary::importFiles(const QString &album, const QStringList &paths,
                                                 const PictureImport::Progress &progress)
 {
@@ -245,6 +238,24 @@ QList<int> AlbumLibrary::pictureIds(const QString &album)
     for (const QString &id : std::as_const(list))
         ids.append(id.toInt());
     return ids;
+}
+
+int AlbumLibrary::pictureCount(const QString &album)
+{
+    const int id = m_store.findAlbumId(trimText(album));
+    return id < 0 ? -1 : m_store.countPictures(id);
+}
+
+int AlbumLibrary::pictureRow(const QString &album, int pictureId)
+{
+    const int id = m_store.findAlbumId(trimText(album));
+    return id < 0 ? -1 : m_store.pictureRow(id, pictureId);
+}
+
+QList<AlbumStore::PictureRow> AlbumLibrary::pictureRows(const QString &album, int afterId, int offset, int limit)
+{
+    const int id = m_store.findAlbumId(trimText(album));
+    return id < 0 ? QList<AlbumStore::PictureRow>() : m_store.pictureRows(id, afterId, offset, limit);
 }
 
 int AlbumLibrary::pictureId(const QString &album, const QString &name)

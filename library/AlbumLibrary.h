@@ -95,8 +95,12 @@ public:
 
     // ---- pictures
     // Passes store errors on.
-    QStringList pictureNames(const QString &album);
     QList<int> pictureIds(const QString &album);
+    // An album's pictures by row (see AlbumStore::pictureRows); -1 for an
+    // album that is not there.
+    int pictureCount(const QString &album);
+    int pictureRow(const QString &album, int pictureId);
+    QList<AlbumStore::PictureRow> pictureRows(const QString &album, int afterId, int offset, int limit);
     int pictureId(const QString &album, const QString &name);
     QString pictureName(int pictureId);
     // The picture's bytes as imported; see AlbumStore::pictureData.

@@ -6,21 +6,53 @@
 #include <memory>
 #include <vector>
 
-struct AlbumTreeModel::Node
+namespace {
+
+// Pictures read at once as rows are shown: a screen's worth many times over,
+// in a fraction of a millisecond.
+constexpr int kRowsRead = 256;
+
+} // namespace
+
+// What an index's internal pointer is: a node of the tree, or the rows of
+// an album's pictures (the index's row tells which picture).
+struct AlbumTreeModel::Item
 {
+    bool picture = false;
+};
+
+struct AlbumTreeModel::Rows : Item
+{
+    Node *album = nullptr;
+    // In the store's order; a picture whose id is 0 is not read yet.
+    std::vector<AlbumStore::PictureRow> list;
+    // Where a picture was last looked up.
+    size_t hint = 0;
+};
+
+struct AlbumTreeModel::Node : Item
+{
+    Node()
+    {
+        pictures.picture = true;
+        pictures.album = this;
+    }
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
+
     QString text;
     Node *parent = nullptr;
+    // The root's albums.
     std::vector<std::unique_ptr<Node>> children;
     bool expanded = false;
-    // An album whose pictures are not read yet, and whether it holds any.
+    // An album whose pictures are not counted yet, and whether it holds any.
     bool unread = false;
     bool holdsPictures = false;
-    // A picture's id in the store once asked for (0: not yet); a rename
-    // keeps it.
-    mutable int pictureId = 0;
+    // An album's pictures, read as they are asked for.
+    mutable Rows pictures;
 
     // Where it was last found among its parent's children: rows move only
-    // when one is added or taken before it, and an album holds thousands.
+    // when one is added or taken before it.
     mutable size_t rowHint = 0;
 
     int row() const
@@ -103,7 +135,7 @@ AlbumTreeModel::Level AlbumTreeModel::levelOf(const QModelIndex &index)
     return index.parent().parent().isValid() ? Level::Picture : Level::Album;
 }
 
-QModelIndex AlbumTreeModel::rootIndex() const { return createIndex(0, 0, m_root.get()); }
+QModelIndex AlbumTreeModel::rootIndex() const { return createIndex(0, 0, static_cast<Item *>(m_root.get())); }
 
 AlbumTreeModel::Node *AlbumTreeModel::albumNode(const QString &album) const
 {
@@ -118,23 +150,30 @@ QModelIndex AlbumTreeModel::albumIndex(const QString &album) const { return inde
 QModelIndex AlbumTreeModel::pictureIndex(const QString &album, const QString &picture)
 {
     Node *node = albumNode(album);
+    if (!node)
+        return QModelIndex();
     try {
-        if (node)
-            fetchPictures(node);
+        fetchPictures(node);
+        // Among the rows read (where it was last first), else looked up and
+        // counted in the store.
+        Rows &rows = node->pictures;
+        int row = rows.hint < rows.list.size() && rows.list[rows.hint].id != 0 && rows.list[rows.hint].name == picture
+                      ? int(rows.hint)
+                      : loadedRow(node, picture);
+        if (row < 0) {
+            const int id = m_library.pictureId(album, picture);
+            if (id <= 0)
+                return QModelIndex();
+            row = m_library.pictureRow(album, id);
+            const AlbumStore::PictureRow *found = pictureAt(node, row);
+            if (!found || found->id != id)
+                return QModelIndex(); // the rows are out of step with the store
+        }
+        rows.hint = size_t(row);
+        return pictureIndexAt(node, row);
     } catch (const std::exception &) {
         return QModelIndex(); // the album's pictures could not be read
     }
-    if (!node)
-        return QModelIndex();
-    // The names come from the store, trimmed: the exact one first.
-    for (size_t i = 0; i < node->children.size(); ++i)
-        if (node->children[i]->text == picture)
-            return createIndex(int(i), 0, node->children[i].get());
-    const QString wanted = trimText(picture);
-    for (size_t i = 0; i < node->children.size(); ++i)
-        if (trimText(node->children[i]->text) == wanted)
-            return createIndex(int(i), 0, node->children[i].get());
-    return QModelIndex();
 }
 
 QString AlbumTreeModel::albumOf(const QModelIndex &index) const
@@ -143,7 +182,7 @@ QString AlbumTreeModel::albumOf(const QModelIndex &index) const
     case Level::Album:
         return nodeOf(index)->text;
     case Level::Picture:
-        return nodeOf(index)->parent->text;
+        return albumOfPicture(index)->text;
     default:
         return QString();
     }
@@ -154,7 +193,8 @@ void AlbumTreeModel::setExpanded(const QModelIndex &index, bool expanded)
     Node *node = nodeOf(index);
     if (!node)
         return;
-    // An album opened shows its pictures: read them now if the view has not.
+    // An album opened shows its pictures: count them now if the view has
+    // not.
     if (expanded)
         fetchMore(index);
     if (node->expanded == expanded)
@@ -173,12 +213,10 @@ int AlbumTreeModel::imageIndex(const Node *node) const
 {
     // A node without children shows closed, whatever the view says of it
     // (expanding all marks even those expanded).
-    const bool open = node->expanded && !node->children.empty();
+    const bool open = node->expanded && (node == m_root.get() ? !node->children.empty() : !node->pictures.list.empty());
     if (node == m_root.get())
         return open ? 1 : 0;
-    if (node->parent == m_root.get())
-        return open ? 3 : 2;
-    return 4;
+    return open ? 3 : 2;
 }
 
 // ---------------------------------------------------------------- following the library
@@ -189,10 +227,9 @@ void AlbumTreeModel::albumAdded(const QString &album)
     beginInsertRows(rootIndex(), row, row);
     Node *node = m_root->add(album, size_t(row));
     try {
-        for (const QString &picture : m_library.pictureNames(album))
-            node->add(picture, node->children.size());
+        node->pictures.list.resize(size_t(std::max(0, m_library.pictureCount(album))));
     } catch (const std::exception &) {
-        // Its pictures come with the next reading.
+        node->unread = true; // counted when it is opened
     }
     endInsertRows();
     emit dataChanged(rootIndex(), rootIndex(), {Qt::DecorationRole, ImageIndexRole});
@@ -214,18 +251,81 @@ void AlbumTreeModel::fetchPictures(Node *album)
 {
     if (!album->unread)
         return;
-    // Read before anything is told: a failure leaves the album unread, to
-    // be tried again.
-    const QStringList names = m_library.pictureNames(album->text);
+    // Counted before anything is told: a failure leaves the album unread,
+    // to be tried again.
+    const int count = std::max(0, m_library.pictureCount(album->text));
     album->unread = false;
     const QModelIndex parent = indexOf(album);
-    if (!names.isEmpty()) {
-        beginInsertRows(parent, 0, int(names.size()) - 1);
-        album->children.reserve(size_t(names.size()));
-        for (const QString &name : names)
-            album->add(name, album->children.size());
+    if (count > 0) {
+        beginInsertRows(parent, 0, count - 1);
+        album->pictures.list.resize(size_t(count));
         endInsertRows();
     }
+    emit dataChanged(parent, parent, {Qt::DecorationRole, ImageIndexRole});
+}
+
+const AlbumStore::PictureRow *AlbumTreeModel::pictureAt(Node *album, int row) const
+{
+    std::vector<AlbumStore::PictureRow> &list = album->pictures.list;
+    if (row < 0 || size_t(row) >= list.size())
+        return nullptr;
+    if (list[size_t(row)].id != 0)
+        return &list[size_t(row)];
+    // The rows around it: from the one after the nearest row read before
+    // it (found in the store by its id, at once), or from the start of its
+    // block (counted there).
+    size_t first = size_t(row) - size_t(row) % kRowsRead;
+    for (size_t i = size_t(row); i > first; --i)
+        if (list[i - 1].id != 0) {
+            first = i;
+            break;
+        }
+    const int after = first > 0 ? list[first - 1].id : 0;
+    try {
+        const QList<AlbumStore::PictureRow> read =
+            m_library.pictureRows(album->text, after, after > 0 ? 0 : int(first), kRowsRead);
+        for (qsizetype i = 0; i < read.size() && first + size_t(i) < list.size(); ++i) {
+            if (list[first + size_t(i)].id != 0)
+                break; // read already from here on
+            list[first + size_t(i)] = read.at(i);
+        }
+    } catch (const std::exception &) {
+        return nullptr; // read again when asked again
+    }
+    return list[size_t(row)].id != 0 ? &list[size_t(row)] : nullptr;
+}
+
+int AlbumTreeModel::loadedRow(const Node *album, const QString &picture) const
+{
+    const std::vector<AlbumStore::PictureRow> &list = album->pictures.list;
+    // The names come from the store, trimmed: the exact one first.
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id != 0 && list[i].name == picture)
+            return int(i);
+    const QString wanted = trimText(picture);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id != 0 && trimText(list[i].name) == wanted)
+            return int(i);
+    return -1;
+}
+
+void AlbumTreeModel::recountPictures(Node *album)
+{
+    const QModelIndex parent = indexOf(album);
+    std::vector<AlbumStore::PictureRow> &list = album->pictures.list;
+    if (!list.empty()) {
+        beginRemoveRows(parent, 0, int(list.size()) - 1);
+        list.clear();
+        endRemoveRows();
+    }
+    album->unread = true;
+    try {
+        fetchPictures(album);
+    } catch (const std::exception &) {
+        // Counted when it is opened again.
+    }
+    if (list.empty())
+        album->expanded = false;
     emit dataChanged(parent, parent, {Qt::DecorationRole, ImageIndexRole});
 }
 
@@ -235,57 +335,66 @@ void AlbumTreeModel::updatePictures(const QString &album)
     if (!node)
         return;
     if (node->unread) {
-        // Read with the rest when it is opened.
+        // Counted with the rest when it is opened.
         node->holdsPictures = true;
         const QModelIndex index = indexOf(node);
         emit dataChanged(index, index, {Qt::DecorationRole, ImageIndexRole});
         return;
     }
-    QStringList names;
+    int count = 0;
     try {
-        names = m_library.pictureNames(album);
+        count = std::max(0, m_library.pictureCount(album));
     } catch (const std::exception &) {
         return;
     }
-    // Pictures are only ever added here, in the store's order: each one not
-    // yet in its place is inserted there.
+    // Pictures are only ever added here, and a picture added takes an id
+    // above every other: the new ones are the last rows.
+    std::vector<AlbumStore::PictureRow> &list = node->pictures.list;
     const QModelIndex parent = indexOf(node);
-    for (int i = 0; i < names.size(); ++i) {
-        if (size_t(i) < node->children.size() && node->children[size_t(i)]->text == names.at(i))
-            continue;
-        beginInsertRows(parent, i, i);
-        node->add(names.at(i), size_t(i));
+    if (size_t(count) > list.size()) {
+        beginInsertRows(parent, int(list.size()), count - 1);
+        list.resize(size_t(count));
         endInsertRows();
+    } else if (size_t(count) < list.size()) {
+        recountPictures(node);
+        return;
     }
     emit dataChanged(parent, parent, {Qt::DecorationRole, ImageIndexRole});
 }
 
 void AlbumTreeModel::pictureRemoved(const QString &album, const QString &picture)
 {
-    if (const Node *node = albumNode(album); !node || node->unread)
-        return; // read as it is when it is opened
-    const QModelIndex index = pictureIndex(album, picture);
-    if (!index.isValid())
+    Node *node = albumNode(album);
+    if (!node || node->unread)
+        return; // counted as it is when it is opened
+    const int row = loadedRow(node, picture);
+    if (row < 0) {
+        // Never read, so its row is not known here: the album's rows are
+        // shown anew.
+        recountPictures(node);
         return;
-    Node *albumNode = nodeOf(index)->parent;
-    const QModelIndex parent = index.parent();
-    beginRemoveRows(parent, index.row(), index.row());
-    albumNode->children.erase(albumNode->children.begin() + index.row());
+    }
+    std::vector<AlbumStore::PictureRow> &list = node->pictures.list;
+    const QModelIndex parent = indexOf(node);
+    beginRemoveRows(parent, row, row);
+    list.erase(list.begin() + row);
     endRemoveRows();
     // An album left empty closes.
-    if (albumNode->children.empty())
-        albumNode->expanded = false;
+    if (list.empty())
+        node->expanded = false;
     emit dataChanged(parent, parent, {Qt::DecorationRole, ImageIndexRole});
 }
 
 void AlbumTreeModel::pictureRenamed(const QString &album, const QString &from, const QString &to)
 {
-    if (const Node *node = albumNode(album); !node || node->unread)
-        return; // read as it is when it is opened
-    const QModelIndex index = pictureIndex(album, from);
-    if (!index.isValid())
-        return;
-    nodeOf(index)->text = to;
+    Node *node = albumNode(album);
+    if (!node || node->unread)
+        return; // counted as it is when it is opened
+    const int row = loadedRow(node, from);
+    if (row < 0)
+        return; // read with its new name when it is shown
+    node->pictures.list[size_t(row)].name = to;
+    const QModelIndex index = pictureIndexAt(node, row);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -314,10 +423,13 @@ bool AlbumTreeModel::setData(const QModelIndex &index, const QVariant &value, in
         emit renameRefused(refusal);
         return false;
     }
-    Node *node = nodeOf(index);
+    Node *album = albumOfPicture(index);
+    const AlbumStore::PictureRow *picture = pictureAt(album, index.row());
+    if (!picture)
+        return false;
     // The label keeps the name the store has; the library's announcement
     // brings the new one.
-    if (!m_library.renamePicture(node->parent->text, trimText(node->text), trimText(value.toString()))) {
+    if (!m_library.renamePicture(album->text, trimText(picture->name), trimText(value.toString()))) {
         emit renameRefused(tr("该相册中已有同名的图片,请换一个名称!"));
         return false;
     }
@@ -328,12 +440,24 @@ bool AlbumTreeModel::setData(const QModelIndex &index, const QVariant &value, in
 
 AlbumTreeModel::Node *AlbumTreeModel::nodeOf(const QModelIndex &index) const
 {
-    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : nullptr;
+    auto *item = index.isValid() ? static_cast<Item *>(index.internalPointer()) : nullptr;
+    return item && !item->picture ? static_cast<Node *>(item) : nullptr;
+}
+
+AlbumTreeModel::Node *AlbumTreeModel::albumOfPicture(const QModelIndex &index) const
+{
+    auto *item = index.isValid() ? static_cast<Item *>(index.internalPointer()) : nullptr;
+    return item && item->picture ? static_cast<Rows *>(item)->album : nullptr;
 }
 
 QModelIndex AlbumTreeModel::indexOf(Node *node) const
 {
-    return node ? createIndex(node->row(), 0, node) : QModelIndex();
+    return node ? createIndex(node->row(), 0, static_cast<Item *>(node)) : QModelIndex();
+}
+
+QModelIndex AlbumTreeModel::pictureIndexAt(Node *album, int row) const
+{
+    return createIndex(row, 0, static_cast<Item *>(&album->pictures));
 }
 
 QModelIndex AlbumTreeModel::index(int row, int column, const QModelIndex &parent) const
@@ -343,13 +467,19 @@ QModelIndex AlbumTreeModel::index(int row, int column, const QModelIndex &parent
     if (!parent.isValid())
         return row == 0 ? rootIndex() : QModelIndex();
     Node *node = nodeOf(parent);
-    if (size_t(row) >= node->children.size())
-        return QModelIndex();
-    return createIndex(row, 0, node->children[size_t(row)].get());
+    if (!node)
+        return QModelIndex(); // a picture has no children
+    if (node == m_root.get())
+        return size_t(row) < node->children.size()
+                   ? createIndex(row, 0, static_cast<Item *>(node->children[size_t(row)].get()))
+                   : QModelIndex();
+    return size_t(row) < node->pictures.list.size() ? pictureIndexAt(node, row) : QModelIndex();
 }
 
 QModelIndex AlbumTreeModel::parent(const QModelIndex &child) const
 {
+    if (Node *album = albumOfPicture(child))
+        return indexOf(album);
     Node *node = nodeOf(child);
     return node && node->parent ? indexOf(node->parent) : QModelIndex();
 }
@@ -360,7 +490,10 @@ int AlbumTreeModel::rowCount(const QModelIndex &parent) const
         return 0;
     if (!parent.isValid())
         return 1;
-    return int(nodeOf(parent)->children.size());
+    const Node *node = nodeOf(parent);
+    if (!node)
+        return 0;
+    return int(node == m_root.get() ? node->children.size() : node->pictures.list.size());
 }
 
 bool AlbumTreeModel::hasChildren(const QModelIndex &parent) const
@@ -370,7 +503,11 @@ bool AlbumTreeModel::hasChildren(const QModelIndex &parent) const
     if (!parent.isValid())
         return true;
     const Node *node = nodeOf(parent);
-    return node->unread ? node->holdsPictures : !node->children.empty();
+    if (!node)
+        return false;
+    if (node == m_root.get())
+        return !node->children.empty();
+    return node->unread ? node->holdsPictures : !node->pictures.list.empty();
 }
 
 bool AlbumTreeModel::canFetchMore(const QModelIndex &parent) const
@@ -395,6 +532,27 @@ int AlbumTreeModel::columnCount(const QModelIndex &) const { return 1; }
 
 QVariant AlbumTreeModel::data(const QModelIndex &index, int role) const
 {
+    if (Node *album = albumOfPicture(index)) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            const AlbumStore::PictureRow *picture = pictureAt(album, index.row());
+            return picture ? picture->name : QString();
+        }
+        case Qt::DecorationRole:
+            return m_icons.value(4);
+        case ImageIndexRole:
+            return 4;
+        case LevelRole:
+            return int(Level::Picture);
+        case PictureIdRole: {
+            const AlbumStore::PictureRow *picture = pictureAt(album, index.row());
+            return picture ? picture->id : -1; // read again next time
+        }
+        default:
+            return QVariant();
+        }
+    }
     const Node *node = nodeOf(index);
     if (!node)
         return QVariant();
@@ -409,16 +567,7 @@ QVariant AlbumTreeModel::data(const QModelIndex &index, int role) const
     case LevelRole:
         return int(levelOf(index));
     case PictureIdRole:
-        if (levelOf(index) != Level::Picture)
-            return -1;
-        if (node->pictureId == 0) {
-            try {
-                node->pictureId = m_library.pictureId(node->parent->text, node->text);
-            } catch (const std::exception &) {
-                return -1; // asked again next time
-            }
-        }
-        return node->pictureId;
+        return -1;
     default:
         return QVariant();
     }

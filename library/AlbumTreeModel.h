@@ -5,15 +5,19 @@
 // that a view keeps its open branches and its selection; it is read anew
 // only when asked (a refresh) or when albums came in from elsewhere.
 //
-// An album's pictures are read when it is first opened (fetchMore), or when
-// a node of one is asked for: a large library starts without reading every
-// name.
+// An album's pictures are counted when it is first opened (fetchMore), or
+// when a node of one is asked for, and read a few hundred at a time as
+// their rows are shown: a large library starts without reading every name,
+// and an album of thousands opens on the picture found without reading
+// them all.
 //
 // Each node carries the index of the image it shows in ImageIndexRole (0/1
 // the root closed/open, 2/3 an album closed/open, 4 a picture), as the view
 // tells it which branches are open; with node icons set, the same image is
 // its decoration. A picture's name can be edited (setData): the library
 // renames it, and refuses what it must.
+
+#include "AlbumStore.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -31,8 +35,7 @@ public:
     enum class Level { None, Root, Album, Picture };
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
     static constexpr int LevelRole = Qt::UserRole + 2;
-    // A picture node's picture id in the store (looked up once); -1 when it
-    // cannot be found.
+    // A picture node's picture id in the store; -1 when it cannot be read.
     static constexpr int PictureIdRole = Qt::UserRole + 3;
 
     // The images of the nodes, by image index.
@@ -45,7 +48,8 @@ public:
     static Level levelOf(const QModelIndex &index);
     QModelIndex rootIndex() const;
     QModelIndex albumIndex(const QString &album) const;
-    // Reads the album's pictures first when they are not read yet.
+    // Counts the album's pictures first when they are not counted yet. The
+    // name is looked up in the store, letter case ignored.
     QModelIndex pictureIndex(const QString &album, const QString &picture);
     // The album a node belongs to (the album's own name for an album node);
     // empty for the root.
@@ -75,13 +79,28 @@ signals:
     void renameRefused(const QString &reason);
 
 private:
+    struct Item;
+    struct Rows;
     struct Node;
+    // The root or an album an index stands for; null for a picture.
     Node *nodeOf(const QModelIndex &index) const;
+    // The album of a picture's index; null for any other.
+    Node *albumOfPicture(const QModelIndex &index) const;
+    // A picture's id and name, read with the rows around it when they are
+    // not read yet; null when they cannot be read.
+    const AlbumStore::PictureRow *pictureAt(Node *album, int row) const;
     QModelIndex indexOf(Node *node) const;
+    QModelIndex pictureIndexAt(Node *album, int row) const;
     Node *albumNode(const QString &album) const;
-    // Reads an album's pictures when they are not read yet.
+    // Counts an album's pictures when they are not counted yet; their names
+    // are read as they are shown.
     void fetchPictures(Node *album);
-    // Brings an album's pictures up to what the library holds, row by row.
+    // The row among the album's pictures read so far with that name (the
+    // exact one first, then one that is the same trimmed); -1 if none.
+    int loadedRow(const Node *album, const QString &picture) const;
+    // Counts the album's pictures anew and shows them as new rows, for when
+    // the rows read so far can no longer be matched with the store's.
+    void recountPictures(Node *album);
     void updatePictures(const QString &album);
     void albumAdded(const QString &album);
     void albumRemoved(const QString &album);

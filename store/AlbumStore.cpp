@@ -90,6 +90,7 @@ bool AlbumStore::openStore(const QString &path)
     // looked up all the same, only slower.
     try {
         indexPictureNames();
+        indexPictureOrder();
     } catch (const std::exception &e) {
         qWarning("The pictures' names could not be indexed: %s", e.what());
     }
@@ -110,7 +111,7 @@ bool AlbumStore::openStore(const QString &path)
 
 void AlbumStore::indexPictureNames()
 {
-    if (m_damaged)
+    if (m_damaged || !writable())
         return;
     // Any index that begins with the album and the name serves, the
     // UNIQUE (PicLibID, PicName) of every store made here among them.
@@ -135,6 +136,28 @@ void AlbumStore::indexPictureNames()
     checkBeforeWriting();
     SqlTransaction t(connection());
     connection().execFixed("CREATE INDEX IF NOT EXISTS PicInfoLibNameIdx ON PicInfoTable (PicLibID, PicName)");
+    t.commit();
+}
+
+bool AlbumStore::writable() const
+{
+    // The file, and its folder for the journal.
+    return QFileInfo(m_path).isWritable() && QFileInfo(QFileInfo(m_path).absolutePath()).isWritable();
+}
+
+void AlbumStore::indexPictureOrder()
+{
+    if (m_damaged || !writable())
+        return;
+    {
+        SqlStatement q(connection(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = "
+                                                    "'PicInfoLibIdx'"));
+        if (q.next())
+            return;
+    }
+    checkBeforeWriting();
+    SqlTransaction t(connection());
+    StoreSchema::createOrderIndex(connection());
     t.commit();
 }
 

@@ -207,6 +207,19 @@ public:
     // The album's picture ids (as decimal text) and names; empty on failure.
     void listPictureIds(int albumId, QStringList *list);
     void listPictureNames(int albumId, QStringList *list);
+    // An album's pictures a few at a time, in the store's order, for a view
+    // that shows them by row: how many there are, the row of one (how many
+    // come before it), and up to limit of them from a row on (after the
+    // picture afterId when it is above 0, which is quicker, else after
+    // skipping offset). Pass store errors on.
+    struct PictureRow
+    {
+        int id = 0;
+        QString name;
+    };
+    int countPictures(int albumId);
+    int pictureRow(int albumId, int pictureId);
+    QList<PictureRow> pictureRows(int albumId, int afterId, int offset, int limit);
     // The picture's bytes as imported (decrypted when its album is
     // protected); empty when not found (*found then false). Passes store
     // errors on; AlbumCipher::CipherError when the album's key is not open or
@@ -344,6 +357,12 @@ private:
     // Makes an index on (album, name) in a store that has none (one made
     // elsewhere), so that looking a name up does not read the whole table.
     void indexPictureNames();
+    // Makes an index on the album alone (ordered by id within it) where
+    // there is none, so that an album's pictures are read by row.
+    void indexPictureOrder();
+    // Whether the store could be written at all: an index is not worth a
+    // check of every page at each opening of a store that cannot take it.
+    bool writable() const;
     // Drops the content hashes an older version made (of another kind, they
     // would recognise nothing); they are made again as missing ones are.
     void forgetHashesOfOlderStores();

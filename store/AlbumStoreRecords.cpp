@@ -304,6 +304,40 @@ void AlbumStore::listPictureNames(int albumId, QStringList *list)
     listAlbumColumn(*this, "PicName", albumId, list);
 }
 
+int AlbumStore::countPictures(int albumId)
+{
+    SqlStatement q(connection(), QStringLiteral("SELECT count(*) FROM PicInfoTable WHERE PicLibID = ?"));
+    q.bind(1, albumId);
+    return q.next() ? int(q.int64(0)) : 0;
+}
+
+int AlbumStore::pictureRow(int albumId, int pictureId)
+{
+    SqlStatement q(connection(),
+                   QStringLiteral("SELECT count(*) FROM PicInfoTable WHERE PicLibID = ? AND PicInfoID < ?"));
+    q.bind(1, albumId).bind(2, pictureId);
+    return q.next() ? int(q.int64(0)) : 0;
+}
+
+QList<AlbumStore::PictureRow> AlbumStore::pictureRows(int albumId, int afterId, int offset, int limit)
+{
+    SqlStatement q(connection(),
+                   afterId > 0 ? QStringLiteral("SELECT PicInfoID, PicName FROM PicInfoTable WHERE PicLibID = ? AND "
+                                                "PicInfoID > ? ORDER BY PicInfoID LIMIT ?")
+                               : QStringLiteral("SELECT PicInfoID, PicName FROM PicInfoTable WHERE PicLibID = ? "
+                                                "ORDER BY PicInfoID LIMIT ? OFFSET ?"));
+    q.bind(1, albumId);
+    if (afterId > 0)
+        q.bind(2, afterId).bind(3, limit);
+    else
+        q.bind(2, limit).bind(3, offset);
+    QList<PictureRow> rows;
+    rows.reserve(limit);
+    while (q.next())
+        rows.append({int(q.int64(0)), q.text(1)});
+    return rows;
+}
+
 QByteArray AlbumStore::pictureData(int pictureId, bool *found)
 {
     SqlStatement q(connection(), QStringLiteral("SELECT Pic FROM PicTable WHERE PicInfoID = ?"));

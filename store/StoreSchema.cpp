@@ -114,10 +114,18 @@ void createTables(SqlConnection &db)
     db.execFixed("CREATE TABLE PicTable ("
                  " PicInfoID INTEGER NOT NULL PRIMARY KEY REFERENCES PicInfoTable (PicInfoID) ON DELETE CASCADE,"
                  " Pic BLOB)");
+    createOrderIndex(db);
     createKeyTable(db);
     createThumbnailTable(db);
     createHashTable(db);
     static_assert(SchemaVersion == 3, "createTables writes user_version 3");
+}
+
+void createOrderIndex(SqlConnection &db)
+{
+    // Ordered by the album, then by the id: an album's pictures read by row
+    // without sorting them all.
+    db.execFixed("CREATE INDEX IF NOT EXISTS PicInfoLibIdx ON PicInfoTable (PicLibID)");
 }
 
 void createPendingTable(SqlConnection &db)

@@ -52,6 +52,9 @@ void createThumbnailTable(SqlConnection &db);
 // without reading the pictures already stored; made when missing, and
 // deleted with their pictures by a trigger as the thumbnails are.
 void createHashTable(SqlConnection &db);
+// An index of the pictures by album, in their order, for reading an
+// album's pictures by row (an older store lacks it).
+void createOrderIndex(SqlConnection &db);
 // Tasks a change left to finish after its commit (a row 'scrub': the file
 // still holds fragments of pictures since encrypted, until it is rewritten).
 // A store rewritten into a copy drops the table.

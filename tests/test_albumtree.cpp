@@ -10,6 +10,7 @@
 #include "JpegFixtures.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
+#include "Sql.h"
 #include "TestStore.h"
 
 #include <QAbstractItemModelTester>
@@ -103,6 +104,77 @@ private slots:
         model.setExpanded(model.albumIndex(QStringLiteral("other")), true);
         QCOMPARE(model.rowCount(model.albumIndex(QStringLiteral("other"))), 1);
         QCOMPARE(imageIndex(model.albumIndex(QStringLiteral("other"))), 3);
+    }
+
+    // An album of many pictures is counted when opened and its names read a
+    // block at a time as rows are asked for, in the store's order (by id,
+    // not by name); a picture looked up lands on its row with nothing
+    // before it read, and removals, renames and additions of pictures never
+    // read keep every row right.
+    void largeAlbumIsReadByRows()
+    {
+        makeAlbums();
+        QVERIFY(m_f.library->addAlbum(QStringLiteral("many"), QString()));
+        const int albumId = m_f.store->findAlbumId(QStringLiteral("many"));
+        constexpr int kCount = 600;
+        QStringList expected;
+        {
+            SqlTransaction t(m_f.store->connection());
+            const int first = m_f.store->nextId(QStringLiteral("PicInfoTable"), QStringLiteral("PicInfoID"));
+            for (int i = 0; i < kCount; ++i) {
+                // Names falling as the ids rise.
+                const QString name = QStringLiteral("P%1").arg(kCount - i, 4, 10, QLatin1Char('0'));
+                SqlStatement(m_f.store->connection(), QStringLiteral("INSERT INTO PicInfoTable (PicInfoID, PicLibID, "
+                                                                     "PicName, PicExt) VALUES (?, ?, ?, 'jpg')"))
+                    .bind(1, first + i)
+                    .bind(2, albumId)
+                    .bind(3, name)
+                    .exec();
+                expected.append(name);
+            }
+            t.commit();
+        }
+        AlbumTreeModel model(*m_f.library);
+        // Watched from after each reading anew (see modelKeepsItsContract).
+        std::optional<QAbstractItemModelTester> tester;
+        const auto reload = [&] {
+            tester.reset();
+            model.reload();
+            tester.emplace(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        };
+        reload();
+        const QModelIndex album = model.albumIndex(QStringLiteral("many"));
+        const QModelIndex found = model.pictureIndex(QStringLiteral("many"), QStringLiteral("p0150"));
+        QCOMPARE(found.row(), kCount - 150);
+        QCOMPARE(found.parent(), album);
+        QCOMPARE(model.rowCount(album), kCount);
+        for (const int row : {kCount - 151, kCount - 149, 0, 255, 256, kCount - 1})
+            QCOMPARE(text(model.index(row, 0, album)), expected.at(row));
+        QCOMPARE(model.index(kCount - 150, 0, album).data(AlbumTreeModel::PictureIdRole).toInt(),
+                 m_f.store->findPictureId(albumId, QStringLiteral("P0150")));
+
+        // Removed and renamed where no row was read since the tree was read
+        // anew; then added.
+        reload();
+        const QModelIndex reread = model.albumIndex(QStringLiteral("many"));
+        model.fetchMore(reread);
+        QVERIFY(m_f.library->deletePicture(QStringLiteral("many"), expected.at(300)));
+        expected.removeAt(300);
+        QCOMPARE(model.rowCount(reread), kCount - 1);
+        QVERIFY(m_f.library->renamePicture(QStringLiteral("many"), expected.at(400), QStringLiteral("renamed")));
+        expected[400] = QStringLiteral("renamed");
+        const QString file = m_f.dir.filePath(QStringLiteral("fox.jpg"));
+        QVERIFY(TestStore::writeFile(file, JpegFixtures::tagged("fox")));
+        QVERIFY(m_f.library->addPicture(QStringLiteral("many"), file));
+        expected.append(QStringLiteral("fox"));
+        QCOMPARE(texts(reread), expected);
+        // And where the rows were read.
+        QVERIFY(m_f.library->deletePicture(QStringLiteral("many"), expected.at(10)));
+        expected.removeAt(10);
+        QVERIFY(m_f.library->renamePicture(QStringLiteral("many"), expected.at(20), QStringLiteral("again")));
+        expected[20] = QStringLiteral("again");
+        QCOMPARE(texts(reread), expected);
+        QCOMPARE(model.pictureIndex(QStringLiteral("many"), QStringLiteral("fox")).row(), int(expected.size()) - 1);
     }
 
     void emptyStore()

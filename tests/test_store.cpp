@@ -396,6 +396,8 @@ private slots:
     // stores made here, gets an index at its first opening, so that a name
     // is looked up without reading the table; the names compare as that
     // store's column always compared them. A store made here gets none.
+    // Both have an index by album in the pictures' order, which an album's
+    // rows are read through without sorting the album.
     void storeWithoutNameIndexGetsOne()
     {
         const auto indexes = [this] {
@@ -403,7 +405,24 @@ private slots:
             SqlStatement list(m_f.store->connection(), QStringLiteral("PRAGMA index_list(PicInfoTable)"));
             while (list.next())
                 names.append(list.text(1));
+            names.sort();
             return names;
+        };
+        const auto rowsPlan = [this](const char *after) {
+            SqlStatement plan(m_f.store->connection(),
+                              QStringLiteral("EXPLAIN QUERY PLAN SELECT PicInfoID, PicName FROM PicInfoTable "
+                                             "WHERE PicLibID = 1 %1 ORDER BY PicInfoID LIMIT 3")
+                                  .arg(QLatin1String(after)));
+            QString steps;
+            while (plan.next())
+                steps += plan.text(3) + QLatin1Char(';');
+            return steps;
+        };
+        const auto ids = [](const QList<AlbumStore::PictureRow> &rows) {
+            QList<int> list;
+            for (const AlbumStore::PictureRow &row : rows)
+                list.append(row.id);
+            return list;
         };
         const auto lookupPlan = [this] {
             SqlStatement plan(m_f.store->connection(),
@@ -412,7 +431,7 @@ private slots:
             return plan.next() ? plan.text(3) : QString();
         };
         QVERIFY(m_f.store->openStore(TestStore::makeStore(m_f.dir)));
-        QCOMPARE(indexes().size(), 1);
+        QCOMPARE(indexes(), (QStringList{"PicInfoLibIdx", "sqlite_autoindex_PicInfoTable_1"}));
         m_f.store->closeStore();
 
         const QString path = m_f.dir.filePath(QStringLiteral("elsewhere.pdb"));
@@ -433,10 +452,25 @@ private slots:
         }
         for (int opening = 0; opening < 2; ++opening) {
             QVERIFY(m_f.store->openStore(path));
-            QCOMPARE(indexes(), QStringList{QStringLiteral("PicInfoLibNameIdx")});
+            QCOMPARE(indexes(), (QStringList{"PicInfoLibIdx", "PicInfoLibNameIdx"}));
             QVERIFY2(lookupPlan().contains(QLatin1String("PicInfoLibNameIdx")), qPrintable(lookupPlan()));
             QCOMPARE(m_f.store->findPictureId(1, QStringLiteral("IMG_7")), 7);
             QCOMPARE(m_f.store->findPictureId(1, QStringLiteral("img_7")), -1);
+            for (const char *after : {"", "AND PicInfoID > 7"}) {
+                const QString plan = rowsPlan(after);
+                QVERIFY2(plan.contains(QLatin1String("PicInfoLibIdx")) && !plan.contains(QLatin1String("TEMP B-TREE")),
+                         qPrintable(plan));
+            }
+            // Counted, a picture's row, and rows after an id or a number of
+            // rows; past the end, none.
+            QCOMPARE(m_f.store->countPictures(1), 20);
+            QCOMPARE(m_f.store->countPictures(2), 0);
+            QCOMPARE(m_f.store->pictureRow(1, 7), 6);
+            QCOMPARE(ids(m_f.store->pictureRows(1, 0, 5, 3)), (QList<int>{6, 7, 8}));
+            QCOMPARE(ids(m_f.store->pictureRows(1, 7, 0, 2)), (QList<int>{8, 9}));
+            QCOMPARE(m_f.store->pictureRows(1, 19, 0, 5).size(), 1);
+            QCOMPARE(m_f.store->pictureRows(1, 0, 20, 5).size(), 0);
+            QCOMPARE(m_f.store->pictureRows(1, 0, 6, 1).value(0).name, QStringLiteral("IMG_7"));
             m_f.store->closeStore();
         }
     }
