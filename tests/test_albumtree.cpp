@@ -24,6 +24,27 @@ using JpegFixtures::Kind;
 using Level = AlbumTreeModel::Level;
 using namespace FormFixture;
 
+namespace {
+
+// The model as Qt's tester sees it, read anew. The tester reads the albums'
+// pictures (fetchMore) while it still counts a reset as under way, and
+// takes those reads for changes made within the reset: it watches the
+// model from after each one.
+struct WatchedModel
+{
+    explicit WatchedModel(AlbumLibrary &library) : model(library) { reload(); }
+    void reload()
+    {
+        tester.reset();
+        model.reload();
+        tester.emplace(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    AlbumTreeModel model;
+    std::optional<QAbstractItemModelTester> tester;
+};
+
+} // namespace
+
 class TestAlbumTree : public QObject
 {
     Q_OBJECT
@@ -41,17 +62,9 @@ private slots:
     void modelKeepsItsContract()
     {
         makeAlbums();
-        AlbumTreeModel model(*m_f.library);
-        // Qt's tester reads the albums' pictures (fetchMore) while it still
-        // counts a reset as under way, and takes those reads for changes
-        // made within the reset: it watches the model from after each one.
-        std::optional<QAbstractItemModelTester> tester;
-        const auto reload = [&] {
-            tester.reset();
-            model.reload();
-            tester.emplace(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        };
-        reload();
+        WatchedModel watched(*m_f.library);
+        AlbumTreeModel &model = watched.model;
+        const auto reload = [&] { watched.reload(); };
         QCOMPARE(texts(model.rootIndex()), (QStringList{"open", "secret", "other", "empty"}));
         QVERIFY(m_f.library->addAlbum(QStringLiteral("new"), QString()));
         QCOMPARE(texts(model.rootIndex()).last(), QStringLiteral("new"));
@@ -134,15 +147,9 @@ private slots:
             }
             t.commit();
         }
-        AlbumTreeModel model(*m_f.library);
-        // Watched from after each reading anew (see modelKeepsItsContract).
-        std::optional<QAbstractItemModelTester> tester;
-        const auto reload = [&] {
-            tester.reset();
-            model.reload();
-            tester.emplace(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        };
-        reload();
+        WatchedModel watched(*m_f.library);
+        AlbumTreeModel &model = watched.model;
+        const auto reload = [&] { watched.reload(); };
         const QModelIndex album = model.albumIndex(QStringLiteral("many"));
         const QModelIndex found = model.pictureIndex(QStringLiteral("many"), QStringLiteral("p0150"));
         QCOMPARE(found.row(), kCount - 150);
