@@ -154,12 +154,8 @@ QModelIndex AlbumTreeModel::pictureIndex(const QString &album, const QString &pi
         return QModelIndex();
     try {
         fetchPictures(node);
-        // Among the rows read (where it was last first), else looked up and
-        // counted in the store.
-        Rows &rows = node->pictures;
-        int row = rows.hint < rows.list.size() && rows.list[rows.hint].id != 0 && rows.list[rows.hint].name == picture
-                      ? int(rows.hint)
-                      : loadedRow(node, picture);
+        // Among the rows read, else looked up and counted in the store.
+        int row = loadedRow(node, picture);
         if (row < 0) {
             const int id = m_library.pictureId(album, picture);
             if (id <= 0)
@@ -169,7 +165,7 @@ QModelIndex AlbumTreeModel::pictureIndex(const QString &album, const QString &pi
             if (!found || found->id != id)
                 return QModelIndex(); // the rows are out of step with the store
         }
-        rows.hint = size_t(row);
+        node->pictures.hint = size_t(row);
         return pictureIndexAt(node, row);
     } catch (const std::exception &) {
         return QModelIndex(); // the album's pictures could not be read
@@ -298,6 +294,10 @@ const AlbumStore::PictureRow *AlbumTreeModel::pictureAt(Node *album, int row) co
 int AlbumTreeModel::loadedRow(const Node *album, const QString &picture) const
 {
     const std::vector<AlbumStore::PictureRow> &list = album->pictures.list;
+    // Where one was last looked up, as the shown picture is again and again.
+    const size_t hint = album->pictures.hint;
+    if (hint < list.size() && list[hint].id != 0 && list[hint].name == picture)
+        return int(hint);
     // The names come from the store, trimmed: the exact one first.
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].id != 0 && list[i].name == picture)
