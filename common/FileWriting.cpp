@@ -1,6 +1,7 @@
 #include "FileWriting.h"
 #include <QCoreApplication>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -37,19 +38,25 @@ QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err))
 // against one that refused it for this file (a name taken, no room).
 bool notOffered(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL; }
 
-// A new working file beside the name in the folder, ".<name>.save-<random>",
-// made afresh (O_EXCL, never through a link) so that the mode asked for
-// meets the umask as for any new file. Its descriptor, or -1 (errno set).
-int createWorking(int folder, const QByteArray &name, mode_t mode, QByteArray *working)
+// A new file in the folder named prefix and a random tail, made afresh
+// (O_EXCL, never through a link) so that the mode asked for meets the
+// umask as for any new file. Its descriptor, or -1 (errno set).
+int createExclusive(int folder, const QByteArray &prefix, mode_t mode, QByteArray *working)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *working = "." + name + ".save-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        *working = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const int fd = ::openat(folder, working->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// A new working file beside the name in the folder, ".<name>.save-<random>".
+int createWorking(int folder, const QByteArray &name, mode_t mode, QByteArray *working)
+{
+    return createExclusive(folder, "." + name + ".save-", mode, working);
 }
 
 // Writes all of data to the file, sets its permission bits when asked,
@@ -74,19 +81,19 @@ bool giveNameAt(int folder, const char *from, const char *to)
         return true;
     if (!notOffered(errno))
         return false;
-    // The name is claimed with an empty file only this call made, and the
-    // whole working file takes its place in one rename: at no moment does
-    // the name show part of a copy, and no file that was there is replaced.
-    const int claim = ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (claim < 0)
+    // Neither is offered: the whole working file is renamed to the name
+    // once nothing has it, so that at no moment (a crash included) does the
+    // name hold anything but the whole file. Only a file made under the
+    // name in the instant between the look and the rename would be
+    // replaced.
+    struct stat existing = {};
+    if (::fstatat(folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
         return false;
-    ::close(claim);
-    if (::renameat(folder, from, folder, to) == 0)
-        return true;
-    const int err = errno;
-    ::unlinkat(folder, to, 0);
-    errno = err;
-    return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(folder, from, folder, to) == 0;
 }
 
 } // namespace
@@ -136,9 +143,28 @@ bool flushToDisk(const QString &path, bool folder)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    // Some file systems (network and user-space ones) keep no folder of
+    // their own to flush, and say so.
+    const bool ok = ::fsync(fd) == 0 || (folder && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP));
     ::close(fd);
     return ok;
+}
+
+QString createWorkingFile(const QString &folder, const QString &prefix, mode_t mode)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return QString();
+    QByteArray working;
+    const int fd = createExclusive(dir, QFile::encodeName(prefix), mode, &working);
+    const int err = errno;
+    ::close(dir);
+    if (fd < 0) {
+        errno = err;
+        return QString();
+    }
+    ::close(fd);
+    return QDir(folder).filePath(QFile::decodeName(working));
 }
 
 bool giveNameWithoutReplacing(const QString &working, const QString &target)

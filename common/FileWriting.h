@@ -16,16 +16,23 @@
 // but never more than mode allows (0600: readable by its owner alone).
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, mode_t mode = 0666);
 
-// Flushes a file, or a folder's entries, to disk; false when that fails.
+// Flushes a file, or a folder's entries, to disk; false when that fails
+// (a folder where the file system has none to flush counts as flushed).
 bool flushToDisk(const QString &path, bool folder = false);
+
+// A new, empty working file in the folder, named prefix and a random tail,
+// made there under its name at once (never through a link, never as an
+// unnamed file that would need a link to be named). Its path, or empty
+// (errno set).
+QString createWorkingFile(const QString &folder, const QString &prefix, mode_t mode = 0600);
 
 // Gives a whole, flushed working file the name target, in the same folder,
 // only where nothing has that name yet; never replaces a file. The working
 // name may remain (the caller removes it). On file systems without hard
 // links (FAT, exFAT, some network shares) it falls back to a rename that
-// refuses an existing target, and where that is refused too, to claiming
-// the name with an empty file of its own that the working file is then
-// renamed over. False when a file has the name, or the name could not be
+// refuses an existing target, and where that is refused too, to a rename
+// once nothing has the name. At no moment does the name hold anything but
+// the whole file. False when a file has the name, or the name could not be
 // given (errno says why); nothing of its own is left under the name then.
 bool giveNameWithoutReplacing(const QString &working, const QString &target);
 

@@ -187,6 +187,11 @@ bool AlbumStore::openConnection()
         // The file is encrypted: overwriting freed pages buys nothing and
         // makes deleting pictures four times slower.
         m_connection.execFixed("PRAGMA secure_delete = OFF");
+        // A commit is told done only once its journal's removal is on the
+        // disk: else a power cut could bring the journal back, and playing
+        // it back then would undo the commit, or (after a compaction that
+        // cut the file short) fill moved pictures' pages with zeros.
+        m_connection.execFixed("PRAGMA synchronous = EXTRA");
     } catch (const SqlError &e) {
         // A store whose own pages contradict each other (one cut short) says
         // "malformed". A foreign file says "not a database", and so does a

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <array>
@@ -225,17 +224,12 @@ bool AlbumStore::compactIntoCopy(const QString &storePath)
 
     // The working file lies beside the store, on the same file system, so
     // that it can replace the store in one rename.
-    QString working;
-    {
-        QTemporaryFile reserve(store.absolutePath() + QStringLiteral("/.") + store.fileName()
-                               + QStringLiteral(".compact-XXXXXX"));
-        // Left in place, empty: the connection, which never creates files,
-        // attaches it and the engine writes the copy into it.
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return false;
-        working = reserve.fileName();
-    }
+    // Made empty: the connection, which never creates files, attaches it
+    // and the engine writes the copy into it.
+    const QString working =
+        createWorkingFile(store.absolutePath(), QStringLiteral(".") + store.fileName() + QStringLiteral(".compact-"));
+    if (working.isEmpty())
+        return false;
 
     try {
         SqlConnection &db = connection();
@@ -255,9 +249,11 @@ bool AlbumStore::compactIntoCopy(const QString &storePath)
         }
         try {
             // The copy is a new file, flushed and checked before it replaces
-            // anything: it needs no journal of its own.
+            // anything: it needs no journal of its own. Its writes are
+            // flushed as they are committed, so that a failure of any is
+            // told (and none is left to the file's close).
             db.execFixed("PRAGMA compacted.journal_mode = OFF");
-            db.execFixed("PRAGMA compacted.synchronous = OFF");
+            db.execFixed("PRAGMA compacted.synchronous = NORMAL");
             db.execFixed("PRAGMA compacted.cache_size = -65536");
             db.execFixed("PRAGMA compacted.auto_vacuum = INCREMENTAL");
             db.execFixed("SELECT sqlcipher_export('compacted')");
@@ -326,14 +322,9 @@ bool AlbumStore::backupStore(const QString &storePath, const QString &target)
     const QString workingPrefix = QStringLiteral(".") + backup.fileName() + QStringLiteral(".backup-");
     for (const QString &stale : folder.entryList({workingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
         QFile::remove(folder.filePath(stale));
-    QString working;
-    {
-        QTemporaryFile reserve(folder.filePath(workingPrefix + QStringLiteral("XXXXXX")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return false;
-        working = reserve.fileName();
-    }
+    const QString working = createWorkingFile(folder.path(), workingPrefix);
+    if (working.isEmpty())
+        return false;
 
     bool ok = false;
     const int out = ::open(QFile::encodeName(working).constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
@@ -357,10 +348,13 @@ bool AlbumStore::backupStore(const QString &storePath, const QString &target)
         }
         ok = ::close(out) == 0 && ok;
     }
-    // The copy gets its name only where nothing has it.
-    ok = ok && giveNameWithoutReplacing(working, backup.filePath());
+    // The copy gets its name only where nothing has it, and is told made
+    // only once its name is on the disk too.
+    const bool named = ok && giveNameWithoutReplacing(working, backup.filePath());
     QFile::remove(working);
-    if (ok)
-        flushToDisk(folder.path(), true);
-    return ok;
+    if (named && !flushToDisk(folder.path(), true)) {
+        QFile::remove(backup.filePath());
+        return false;
+    }
+    return named;
 }

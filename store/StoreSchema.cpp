@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -194,14 +193,9 @@ bool createEmptyStore(const QString &path, QString *error)
     if (!QDir().mkpath(folder))
         return failWith(QStringLiteral("cannot create folder %1").arg(folder));
 
-    QString tempPath;
-    {
-        QTemporaryFile reserve(folder + QStringLiteral("/.pdate-new-XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return failWith(QStringLiteral("cannot write in %1: %2").arg(folder, reserve.errorString()));
-        tempPath = reserve.fileName();
-    }
+    const QString tempPath = createWorkingFile(folder, QStringLiteral(".pdate-new-"));
+    if (tempPath.isEmpty())
+        return failWith(QStringLiteral("cannot write in %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 
     try {
         SqlConnection db;
@@ -225,7 +219,11 @@ bool createEmptyStore(const QString &path, QString *error)
         return failWith(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
     }
     QFile::remove(tempPath);
-    flushToDisk(folder, true);
+    if (!flushToDisk(folder, true)) {
+        const int err = errno;
+        QFile::remove(path);
+        return failWith(QStringLiteral("cannot flush %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(err))));
+    }
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "WriteCoalescing.h"
 
+#include "StoreSchema.h"
+
 #include <QtGlobal>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -28,8 +31,13 @@ struct File
     sqlite3_file base; // first: the engine sees a File as its sqlite3_file
     sqlite3_file *real;
     bool joins;
+    bool isStore; // the main file, whose every page the engine wrote
     std::vector<char> *pending; // writes not yet made, from pendingAt on
     sqlite3_int64 pendingAt;
+    // A failure of joined writes made during a call whose result the
+    // engine does not look at (a file control such as its size hint): kept
+    // until a call whose result it acts on can return it.
+    int heldFailure;
 };
 
 File *asFile(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
@@ -39,18 +47,48 @@ int writePending(File *f)
     if (!f->pending || f->pending->empty())
         return SQLITE_OK;
     const int rc = f->real->pMethods->xWrite(f->real, f->pending->data(), int(f->pending->size()), f->pendingAt);
-    // Written or failed, the engine is told now; nothing is written twice.
+    // Nothing is written twice: a failure is returned, or held (below).
     f->pending->clear();
     return rc;
 }
 
-// The joined writes made, or their failure returned.
-#define PENDING_FIRST(f)                                                                                               \
+// The engine acts on the result of a write, read, truncation, flush, size
+// or lock: a failure held from before is returned by the first of them
+// (the transaction then fails and is rolled back from its journal), then
+// the joined writes are made, or their failure returned.
+int takeHeld(File *f)
+{
+    const int held = f->heldFailure;
+    f->heldFailure = SQLITE_OK;
+    return held;
+}
+
+int reportedFirst(File *f)
+{
+    if (const int held = takeHeld(f); held != SQLITE_OK)
+        return held;
+    return writePending(f);
+}
+
+#define REPORTED_FIRST(f)                                                                                              \
     do {                                                                                                               \
-        if (const int rc = writePending(asFile(f)); rc != SQLITE_OK)                                                   \
+        if (const int rc = reportedFirst(asFile(f)); rc != SQLITE_OK)                                                  \
             return rc;                                                                                                 \
     } while (0)
 
+// Where the engine may ignore the result, a failure of the joined writes is
+// returned and also held for the next call that reports it.
+int heldFirst(File *f)
+{
+    const int rc = writePending(f);
+    if (rc != SQLITE_OK && f->heldFailure == SQLITE_OK)
+        f->heldFailure = rc;
+    return rc;
+}
+
+// The engine ignores what a close returns: a file it writes is always
+// flushed (synchronous not OFF) before it is closed, so that nothing is
+// left to join by then.
 int fileClose(sqlite3_file *f)
 {
     File *file = asFile(f);
@@ -66,21 +104,23 @@ int fileClose(sqlite3_file *f)
 int fileWrite(sqlite3_file *f, const void *from, int amount, sqlite3_int64 offset)
 {
     File *file = asFile(f);
+    if (const int held = takeHeld(file); held != SQLITE_OK)
+        return held;
     if (!file->joins || size_t(amount) >= kJoinedBytes) {
-        PENDING_FIRST(f);
+        REPORTED_FIRST(f);
         return file->real->pMethods->xWrite(file->real, from, amount, offset);
     }
     std::vector<char> &pending = *file->pending;
     const bool follows = !pending.empty() && offset == file->pendingAt + sqlite3_int64(pending.size());
     if (!follows || pending.size() + size_t(amount) > kJoinedBytes) {
-        PENDING_FIRST(f);
+        REPORTED_FIRST(f);
         file->pendingAt = offset;
     }
     try {
         pending.reserve(kJoinedBytes);
     } catch (const std::bad_alloc &) {
         // No room to join: written as it comes.
-        PENDING_FIRST(f);
+        REPORTED_FIRST(f);
         return file->real->pMethods->xWrite(file->real, from, amount, offset);
     }
     const char *bytes = static_cast<const char *>(from);
@@ -92,10 +132,36 @@ int fileWrite(sqlite3_file *f, const void *from, int amount, sqlite3_int64 offse
 // that it sees the file as the engine wrote it; those that do not touch the
 // file's bytes go straight on.
 template <auto Method, typename... Args>
-int afterPending(sqlite3_file *f, Args... args)
+int reporting(sqlite3_file *f, Args... args)
 {
-    PENDING_FIRST(f);
+    REPORTED_FIRST(f);
     return (asFile(f)->real->pMethods->*Method)(asFile(f)->real, args...);
+}
+
+template <auto Method, typename... Args>
+int holding(sqlite3_file *f, Args... args)
+{
+    if (const int rc = heldFirst(asFile(f)); rc != SQLITE_OK)
+        return rc;
+    return (asFile(f)->real->pMethods->*Method)(asFile(f)->real, args...);
+}
+
+// A store's pages all carry their codes, which the engine checks as it
+// reads them, but it takes a page of zeros (what a lost write or a failing
+// disk leaves) for one never written and would rewrite it as a valid page
+// (compacting, protecting an album): such a page is damage.
+constexpr int kPage = StoreSchema::CipherPageSize;
+
+int fileRead(sqlite3_file *f, void *into, int amount, sqlite3_int64 offset)
+{
+    REPORTED_FIRST(f);
+    const int rc = asFile(f)->real->pMethods->xRead(asFile(f)->real, into, amount, offset);
+    if (rc == SQLITE_OK && asFile(f)->isStore && amount == kPage && offset % kPage == 0) {
+        const auto *bytes = static_cast<const unsigned char *>(into);
+        if (std::all_of(bytes, bytes + kPage, [](unsigned char b) { return b == 0; }))
+            return SQLITE_CORRUPT;
+    }
+    return rc;
 }
 
 template <auto Method, typename Result, typename... Args>
@@ -110,24 +176,24 @@ sqlite3_io_methods methodsOfVersion(int version)
     using M = sqlite3_io_methods;
     sqlite3_io_methods m = {version,
                             fileClose,
-                            afterPending<&M::xRead>,
+                            fileRead,
                             fileWrite,
-                            afterPending<&M::xTruncate>,
-                            afterPending<&M::xSync>,
-                            afterPending<&M::xFileSize>,
-                            afterPending<&M::xLock>,
-                            afterPending<&M::xUnlock>,
+                            reporting<&M::xTruncate>,
+                            reporting<&M::xSync>,
+                            reporting<&M::xFileSize>,
+                            reporting<&M::xLock>,
+                            holding<&M::xUnlock>,
                             straight<&M::xCheckReservedLock>,
-                            // The commit's second phase among them: its failure is the commit's.
-                            afterPending<&M::xFileControl>,
+                            // The size hint before a commit's pages among them.
+                            holding<&M::xFileControl>,
                             straight<&M::xSectorSize>,
                             straight<&M::xDeviceCharacteristics>,
-                            afterPending<&M::xShmMap>,
-                            afterPending<&M::xShmLock>,
+                            holding<&M::xShmMap>,
+                            holding<&M::xShmLock>,
                             straight<&M::xShmBarrier>,
-                            afterPending<&M::xShmUnmap>,
-                            afterPending<&M::xFetch>,
-                            afterPending<&M::xUnfetch>};
+                            holding<&M::xShmUnmap>,
+                            holding<&M::xFetch>,
+                            holding<&M::xUnfetch>};
     if (version < 3) {
         m.xFetch = nullptr;
         m.xUnfetch = nullptr;
@@ -167,6 +233,7 @@ int openFile(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *o
     }
     // The store and its journal: the files a picture's pages go to.
     file->joins = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0;
+    file->isStore = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     file->pending = file->joins ? new (std::nothrow) std::vector<char>() : nullptr;
     if (file->joins && !file->pending) {
         file->real->pMethods->xClose(file->real);
@@ -175,6 +242,7 @@ int openFile(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *o
         return SQLITE_NOMEM;
     }
     file->pendingAt = 0;
+    file->heldFailure = SQLITE_OK;
     file->base.pMethods = methodsFor(file->real->pMethods);
     return SQLITE_OK;
 }

@@ -3,6 +3,10 @@
 // fail as they do on file systems without hard links (FAT, exFAT, some
 // network shares), so that the fallbacks are tried on any machine.
 //   QUILBO_TEST_REFUSE=link or link,renameat2
+// With anylink, naming an unnamed file (O_TMPFILE) is refused too, as on a
+// file system that has O_TMPFILE but no hard links.
+// With QUILBO_TEST_DIE_AT=renameat, the process ends as a crash would when
+// it first renames a file, to show what such a crash leaves.
 // With QUILBO_TEST_DAMAGE_COPIES set, copy_file_range() copies, then flips
 // a bit of what it wrote, as a failing disk or cable would.
 #define _GNU_SOURCE
@@ -37,8 +41,9 @@ int link(const char *from, const char *to)
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
 {
     // Naming an unnamed file (O_TMPFILE, which Qt's temporary files use
-    // where the file system has it; FAT has not) is left as it is.
-    if (!(flags & (AT_EMPTY_PATH | AT_SYMLINK_FOLLOW)) && refused("link")) {
+    // where the file system has it; FAT has not) is left as it is, unless
+    // asked.
+    if (refused((flags & (AT_EMPTY_PATH | AT_SYMLINK_FOLLOW)) ? "anylink" : "link")) {
         errno = EPERM;
         return -1;
     }
@@ -56,6 +61,18 @@ int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned
     int (*real)(int, const char *, int, const char *, unsigned int) =
         (int (*)(int, const char *, int, const char *, unsigned int))dlsym(RTLD_NEXT, "renameat2");
     return real(fromDir, from, toDir, to, flags);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to)
+{
+    const char *die = getenv("QUILBO_TEST_DIE_AT");
+    if (die && strcmp(die, "renameat") == 0) {
+        fprintf(stderr, "died at renameat\n");
+        _exit(137);
+    }
+    int (*real)(int, const char *, int, const char *) =
+        (int (*)(int, const char *, int, const char *))dlsym(RTLD_NEXT, "renameat");
+    return real(fromDir, from, toDir, to);
 }
 
 ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, size_t size, unsigned int flags)

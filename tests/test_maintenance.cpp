@@ -339,6 +339,7 @@ private slots:
         QTest::addColumn<QString>("refuse");
         QTest::newRow("link refused") << "link";
         QTest::newRow("link and renameat2 refused") << "link,renameat2";
+        QTest::newRow("unnamed files have no name given either") << "anylink";
         QTest::newRow("a FAT file system") << "";
     }
     void backupWhereHardLinksAreRefused()
@@ -365,8 +366,10 @@ private slots:
             tool.start(QStringLiteral(QUILBO_BACKUPSTORE), {m_f.path, target});
             tool.waitForFinished(60000);
             const QString said = QString::fromLocal8Bit(tool.readAllStandardError());
+            // (A backup that makes no unnamed file never meets the refusal
+            // to name one.)
             for (const QString &call : refuse.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (refusalsSeen && !said.contains(QStringLiteral("refused ") + call))
+                if (refusalsSeen && call != QLatin1String("anylink") && !said.contains(QStringLiteral("refused ") + call))
                     QTest::qFail(qPrintable(QStringLiteral("%1 was not refused: ").arg(call) + said), __FILE__, __LINE__);
             return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
         };
@@ -378,6 +381,27 @@ private slots:
         QVERIFY(!backUp(false));
         QCOMPARE(TestStore::readFile(target), QByteArray("the user's own file"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("album.pdb")});
+    }
+
+    // Where neither a link nor a rename that refuses to replace is offered,
+    // a crash at any moment leaves nothing under the backup's name, not
+    // even an empty file: the name only ever holds the whole copy.
+    void crashWhereHardLinksAreRefusedLeavesNoFileUnderTheName()
+    {
+        fill(3, 100 * 1024);
+        m_f.store->closeStore();
+        const QString folder = m_f.dir.filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILBO_REFUSING_LINKS));
+        env.insert(QStringLiteral("QUILBO_TEST_REFUSE"), QStringLiteral("link,renameat2"));
+        env.insert(QStringLiteral("QUILBO_TEST_DIE_AT"), QStringLiteral("renameat"));
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(QUILBO_BACKUPSTORE), {m_f.path, folder + QStringLiteral("/album.pdb")});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.readAllStandardError().contains("died at renameat"), "the crash did not happen");
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/album.pdb")));
     }
 
     void backupOnAFullDiskLeavesNothing()
