@@ -189,8 +189,10 @@ int exportAlbumFromTerminal(const QString &storePath, const QString &album, cons
         const auto pictures = store.readPicturesAhead(ids);
         int written = 0;
         QStringList skipped;
+        QStringList changed;
         for (const int id : ids) {
-            const QByteArray bytes = pictures->next();
+            bool asImported = true;
+            const QByteArray bytes = pictures->next(&asImported);
             const QString picture = store.pictureName(id);
             const QString file = picture + QStringLiteral(".jpg");
             bool existed = false;
@@ -211,12 +213,20 @@ int exportAlbumFromTerminal(const QString &storePath, const QString &album, cons
                 return 1;
             }
             ++written;
+            if (!asImported)
+                changed.append(file);
         }
         say(QCoreApplication::translate("TerminalCommands", "已导出 %1 张图片到 %2")
                 .arg(written)
                 .arg(QDir(folder).absolutePath()));
-        if (skipped.isEmpty())
+        if (!changed.isEmpty())
+            say(QCoreApplication::translate("TerminalCommands",
+                                            "以下图片与导入时的内容不一致 (相册库可能已损坏),已按现有内容导出:\n  ")
+                + changed.join(QStringLiteral("\n  ")));
+        if (skipped.isEmpty() && changed.isEmpty())
             return 0;
+        if (skipped.isEmpty())
+            return 1;
         say(QCoreApplication::translate("TerminalCommands", "以下图片没有导出:\n  ")
             + skipped.join(QStringLiteral("\n  ")));
         return 1;

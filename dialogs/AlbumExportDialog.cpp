@@ -165,6 +165,7 @@ void AlbumExportDialog::run(const QString &folder, const QString &album)
     };
     bool failed = false;
     QString why;
+    QList<int> changed;
     {
         const Running running(this);
         // Each file holds the original file as it was imported, with its
@@ -175,17 +176,23 @@ void AlbumExportDialog::run(const QString &folder, const QString &album)
                 QCoreApplication::processEvents();
                 progressLabel->setText(tr("正在导出:   ") + folder + QLatin1Char('/') + QString::number(pictureId));
                 progressLabel->repaint();
-            });
+            }, &changed);
             failed = written < ids.size();
         } catch (const AlbumCipher::CipherError &e) {
             why = QString::fromUtf8(e.what());
             failed = true;
         }
     }
+    QStringList changedNames;
+    for (const int id : changed)
+        changedNames.append(library().pictureName(id));
     if (failed)
         Prompts::showError(tr("错误"), why.isEmpty() ? tr("导出图片失败!") : tr("导出图片失败!\n") + why);
-    else
+    else if (changedNames.isEmpty())
         Prompts::showInfo(tr("提示"), tr("导出图片已完成!"));
+    if (!changedNames.isEmpty())
+        Prompts::showWarning(tr("警告"), tr("以下图片与导入时的内容不一致 (相册库可能已损坏),已按现有内容导出:\n%1")
+                                           .arg(changedNames.join(QLatin1Char('\n'))));
     finishRun();
 }
 

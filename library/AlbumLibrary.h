@@ -110,9 +110,9 @@ public:
         return m_store.streamPictureData(pictureId, into, ready);
     }
     int exportPictures(const QList<int> &pictureIds, const QString &folder,
-                       const std::function<void(int pictureId)> &progress)
+                       const std::function<void(int pictureId)> &progress, QList<int> *changed = nullptr)
     {
-        return m_store.exportPictureFiles(pictureIds, folder, progress);
+        return m_store.exportPictureFiles(pictureIds, folder, progress, changed);
     }
     // ---- thumbnails (see AlbumStore)
     QByteArray thumbnailData(int pictureId) { return m_store.thumbnailData(pictureId); }

@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 AlbumStore::AlbumStore() = default;
 
@@ -34,13 +37,12 @@ bool AlbumStore::openStore(const QString &path)
     // only at the first read.
     if (!file.isFile())
         return false;
-    {
-        QFile readable(path);
-        if (!readable.open(QIODevice::ReadOnly)) {
-            m_openFailure = OpenFailure::Unreadable;
-            m_openError = readable.errorString();
-            return false;
-        }
+    // Asked without opening it: closing a descriptor of the file would let
+    // go of the locks this process's connections to it hold.
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0) {
+        m_openFailure = OpenFailure::Unreadable;
+        m_openError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
     // Everything is done at the store's real place: its lock, and a
     // compaction's rename, which would otherwise replace a link to it.
@@ -288,11 +290,9 @@ void AlbumStore::writeWholeNote()
 
 void AlbumStore::closeStore()
 {
-    // Whole when found whole, and since then written only by this program.
-    if (m_foundWhole && !m_damaged && m_connection.isOpen()) {
-        m_connection.close();
-        writeWholeNote();
-    }
+    // The note is not renewed here: what was written since the check (or
+    // what a failing disk did to it meanwhile) was never read back, and the
+    // next opening checks every page again.
     m_foundWhole = false;
     m_albumKeys.clear();
     m_connection.setFailureObserver(nullptr);

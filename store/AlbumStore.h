@@ -59,9 +59,9 @@ public:
     // has every page of its file checked first (StorePages), once per
     // opening. A store found whole is noted beside it (.<store>.checked,
     // the file as it was then: device, inode, size, times), so that the
-    // next opening of a store that nothing else changed since skips the
-    // check; the note is renewed when the store is closed after the
-    // program's own writes. Throws SqlError (SQLITE_CORRUPT) when the
+    // next opening of a store that nothing changed since skips the check;
+    // only a check of every page writes the note. Throws SqlError
+    // (SQLITE_CORRUPT) when the
     // store is damaged: it is then marked so, and nothing is written.
     void checkBeforeWriting();
     // A check of every page run elsewhere (the window's, in the background)
@@ -188,6 +188,10 @@ public:
     bool albumHoldsHash(int albumId, const QByteArray &hash);
     // Every hash the album's pictures have, read at once.
     QSet<QByteArray> albumHashes(int albumId);
+    // Whether the picture's bytes as imported (given) are those its hash
+    // was made of; true when it has none. Passes store and cipher errors
+    // on (a protected album's key must be open).
+    bool matchesStoredHash(int pictureId, const QByteArray &plain);
     // Computes and keeps the hashes the album's pictures lack (pictures
     // stored by an older version), reading each of those once, a few dozen
     // to a transaction; returns how many. progress is told how many are
@@ -244,8 +248,11 @@ public:
     // read ahead, a few pictures at most, on two threads of their own
     // through connections of their own, while this thread decrypts and
     // writes; before each file is written, progress is told its picture.
+    // Each picture is checked against its stored hash: the ids of those
+    // whose bytes are no longer those imported (written all the same) go
+    // to *changed when given.
     int exportPictureFiles(const QList<int> &pictureIds, const QString &folder,
-                           const std::function<void(int pictureId)> &progress);
+                           const std::function<void(int pictureId)> &progress, QList<int> *changed = nullptr);
     // The pictures' bytes as imported, one after the other in the order
     // given, their stored bytes read ahead as the export reads them. next()
     // passes a store or cipher error about its picture on; it is called at
@@ -254,7 +261,9 @@ public:
     {
     public:
         ~PicturesAhead();
-        QByteArray next();
+        // With asImported given, it is told whether the bytes are those the
+        // picture's stored hash was made of (matchesStoredHash).
+        QByteArray next(bool *asImported = nullptr);
 
     private:
         friend class AlbumStore;
@@ -380,6 +389,8 @@ private:
     void scrubIfPending();
     // The hash of the bytes with the key (a protected album's) or without.
     static QByteArray hashWith(const AlbumCipher::Key *key, const QByteArray &bytes);
+    // The picture's stored hash; empty when it has none.
+    QByteArray storedHash(int pictureId);
     // Keeps the picture's hash in place of any it had; the caller's
     // transaction.
     void writeHash(int pictureId, const QByteArray &hash);

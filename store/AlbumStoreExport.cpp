@@ -120,10 +120,13 @@ AlbumStore::PicturesAhead::PicturesAhead(AlbumStore &store, const QList<int> &pi
 
 AlbumStore::PicturesAhead::~PicturesAhead() = default;
 
-QByteArray AlbumStore::PicturesAhead::next()
+QByteArray AlbumStore::PicturesAhead::next(bool *asImported)
 {
     const qsizetype at = m_next++;
-    return m_store.plainPicture(m_ids.at(at), m_reading->take(at));
+    QByteArray plain = m_store.plainPicture(m_ids.at(at), m_reading->take(at));
+    if (asImported)
+        *asImported = m_store.matchesStoredHash(m_ids.at(at), plain);
+    return plain;
 }
 
 std::unique_ptr<AlbumStore::PicturesAhead> AlbumStore::readPicturesAhead(const QList<int> &pictureIds)
@@ -132,15 +135,18 @@ std::unique_ptr<AlbumStore::PicturesAhead> AlbumStore::readPicturesAhead(const Q
 }
 
 int AlbumStore::exportPictureFiles(const QList<int> &pictureIds, const QString &folder,
-                                   const std::function<void(int pictureId)> &progress)
+                                   const std::function<void(int pictureId)> &progress, QList<int> *changed)
 {
     PicturesAhead reading(*this, pictureIds);
     int written = 0;
     for (const int pictureId : pictureIds) {
         if (progress)
             progress(pictureId);
-        if (!writePictureFile(pictureId, folder, reading.next()))
+        bool asImported = true;
+        if (!writePictureFile(pictureId, folder, reading.next(&asImported)))
             break;
+        if (!asImported && changed)
+            changed->append(pictureId);
         ++written;
     }
     return written;

@@ -96,6 +96,27 @@ bool AlbumStore::albumHoldsHash(int albumId, const QByteArray &hash)
     return q.next();
 }
 
+QByteArray AlbumStore::storedHash(int pictureId)
+{
+    if (!hasHashTable())
+        return QByteArray();
+    SqlStatement q(connection(), QStringLiteral("SELECT Hash FROM PicHashTable WHERE PicInfoID = ?"));
+    q.bind(1, pictureId);
+    return q.next() ? q.blob(0) : QByteArray();
+}
+
+bool AlbumStore::matchesStoredHash(int pictureId, const QByteArray &plain)
+{
+    const QByteArray stored = storedHash(pictureId);
+    if (stored.isEmpty())
+        return true;
+    const int albumId = albumOfPicture(pictureId);
+    const AlbumCipher::Key *key = openKey(albumId);
+    if (!key && albumIsKeyed(albumId))
+        throw AlbumCipher::lockedAlbum();
+    return hashWith(key, plain) == stored;
+}
+
 QSet<QByteArray> AlbumStore::albumHashes(int albumId)
 {
     QSet<QByteArray> hashes;

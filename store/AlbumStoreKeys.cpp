@@ -57,6 +57,7 @@ struct Recoded
 {
     QByteArray bytes;
     QByteArray hash;
+    bool asImported = true;
 };
 
 // A transaction that rewrites a whole album keeps more pages in memory, so
@@ -243,8 +244,9 @@ void AlbumStore::recodeAlbumPictures(int albumId, const Key *from, const Key *to
             ids.append(int(q.int64(0)));
     }
     // Each picture's bytes are decrypted, hashed and encrypted on another
-    // thread while the one before is written.
-    const auto recode = [albumId, from, to](int pictureId, const QByteArray &stored) {
+    // thread while the one before is written. Its bytes must be those it
+    // was imported with: damage is never encrypted into a valid picture.
+    const auto recode = [albumId, from, to](int pictureId, const QByteArray &stored, const QByteArray &hash) {
         Recoded made;
         QByteArray plain = stored;
         if (AlbumCipher::isEncrypted(plain)) {
@@ -257,6 +259,7 @@ void AlbumStore::recodeAlbumPictures(int albumId, const Key *from, const Key *to
             // In the clear in a keyed album: not the album's own.
             throw AlbumCipher::damagedPicture();
         }
+        made.asImported = hash.isEmpty() || hashWith(from, plain) == hash;
         // Its hash keyed as the album now is.
         made.hash = hashWith(to, plain);
         made.bytes = to ? AlbumCipher::encrypt(*to, albumId, pictureId, plain) : plain;
@@ -270,6 +273,11 @@ void AlbumStore::recodeAlbumPictures(int albumId, const Key *from, const Key *to
     const auto finish = [&](Recoding &picture) {
         if (picture.work.valid()) {
             const Recoded made = picture.work.get();
+            if (!made.asImported) {
+                markDamaged();
+                throw SqlError(SqlError::Corrupt, "the bytes of picture " + std::to_string(picture.pictureId)
+                                                   + " are not those imported; nothing is written");
+            }
             writeHash(picture.pictureId, made.hash);
             SqlStatement write(connection(), QStringLiteral("UPDATE PicTable SET Pic = ? WHERE PicInfoID = ?"));
             write.bindBlob(1, made.bytes).bind(2, picture.pictureId).exec();
@@ -286,7 +294,7 @@ void AlbumStore::recodeAlbumPictures(int albumId, const Key *from, const Key *to
             SqlStatement read(connection(), QStringLiteral("SELECT Pic FROM PicTable WHERE PicInfoID = ?"));
             read.bind(1, pictureId);
             if (read.next() && !read.isNull(0))
-                picture.work = std::async(std::launch::async, recode, pictureId, read.blob(0));
+                picture.work = std::async(std::launch::async, recode, pictureId, read.blob(0), storedHash(pictureId));
         }
         if (before)
             finish(*before);

@@ -3,8 +3,8 @@
 
 #include "AlbumStore.h"
 #include <QCoreApplication>
-#include "FileReading.h"
 #include "FileWriting.h"
+#include "StorePages.h"
 #include "StoreSchema.h"
 #include "TextRules.h"
 
@@ -12,14 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <future>
-#include <optional>
-#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -63,73 +58,20 @@ bool verifyCopy(const QString &path, qint64 albums, qint64 pictures, qint64 data
     }
 }
 
-// Copies the whole of in to out, in the kernel where it can.
-bool copyAll(int in, int out)
+// Writes size bytes at offset; false on any failure.
+bool writeAllAt(int fd, const unsigned char *bytes, qint64 size, qint64 offset)
 {
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (n == 0)
-            return true;
-        if (n > 0)
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
             continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+        if (n <= 0)
             return false;
-        break; // not here: copy through a buffer from where it stands
-    }
-    std::vector<char> buffer(size_t(4) << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-    }
-}
-
-// True when the bytes of in and out from begin to end (or to the end of
-// the files) are the same.
-bool sameBytes(int in, int out, off_t begin, off_t end)
-{
-    const size_t chunk = size_t(4) << 20;
-    std::vector<char> store(chunk), copy(chunk);
-    for (off_t at = begin; at < end; at += off_t(chunk)) {
-        const size_t size = size_t(std::min<off_t>(off_t(chunk), end - at));
-        const ssize_t n = readAt(in, store.data(), size, at);
-        const ssize_t m = readAt(out, copy.data(), size, at);
-        if (n < 0 || m != n || std::memcmp(store.data(), copy.data(), size_t(n)) != 0)
-            return false;
-        if (size_t(n) < size)
-            return true;
+        bytes += n;
+        size -= n;
+        offset += n;
     }
     return true;
-}
-
-// True when the copy, read back after its flush, holds the store's bytes: a
-// byte for byte comparison at memory speed, its two halves side by side.
-// (The flush reports a write the disk refused; a damaged page of the store
-// itself is the store's own checks' to find.)
-bool copyMatches(int in, int out)
-{
-    struct stat storeStat = {}, copyStat = {};
-    if (::fstat(in, &storeStat) != 0 || ::fstat(out, &copyStat) != 0 || storeStat.st_size != copyStat.st_size)
-        return false;
-    const off_t half = storeStat.st_size / 2 / (off_t(4) << 20) * (off_t(4) << 20);
-    auto first = std::async(std::launch::async, sameBytes, in, out, off_t(0), half);
-    const bool second = sameBytes(in, out, half, storeStat.st_size);
-    return first.get() && second;
 }
 
 } // namespace
@@ -327,27 +269,38 @@ bool AlbumStore::backupStore(const QString &storePath, const QString &target)
         return false;
 
     bool ok = false;
+    bool damaged = false;
     const int out = ::open(QFile::encodeName(working).constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (out >= 0) {
         try {
-            // Under a read transaction of the open connection no other
-            // connection can commit while the file is copied and compared.
-            std::optional<SqlTransaction> reading;
-            if (isOpen() && QFileInfo(storePath).canonicalFilePath() == QFileInfo(m_path).canonicalFilePath())
-                reading.emplace(m_connection, SqlTransaction::Kind::Read);
-            const int in = ::open(QFile::encodeName(storePath).constData(), O_RDONLY | O_CLOEXEC);
-            if (in >= 0) {
-                ok = copyAll(in, out) && ::fsync(out) == 0 && copyMatches(in, out);
-                // Closed once the transaction is over: closing any descriptor
-                // of the file lets go of the engine's locks on it too.
-                reading.reset();
-                ::close(in);
-            }
-        } catch (const SqlError &) {
+            // Read through a connection of its own, under one read
+            // transaction (no other connection can commit meanwhile: the
+            // copy is the store of one moment), through the engine's own
+            // handle (closing a descriptor of our own would let go of every
+            // lock this process holds on the file). Every page is checked
+            // as it is read: a damaged store is not copied over a backup's
+            // name as if it were whole.
+            SqlConnection reader;
+            openForReading(reader, storePath);
+            const SqlTransaction reading(reader, SqlTransaction::Kind::Read);
+            bool written = true;
+            const QString damage = StorePages::readCheckedPages(
+                reader, [&](const unsigned char *bytes, qint64 size, qint64 offset) {
+                    return written = writeAllAt(out, bytes, size, offset);
+                });
+            damaged = !damage.isEmpty();
+            ok = !damaged && written && ::fsync(out) == 0;
+        } catch (const SqlError &e) {
+            damaged = SqlError::meansDamage(e.code());
             ok = false;
         }
         ok = ::close(out) == 0 && ok;
+        // Read back once on the disk: every page of the copy checks (a
+        // failing disk or cable may change what it was given).
+        ok = ok && StorePages::findDamageInFile(working).isEmpty();
     }
+    if (damaged && isOpen() && QFileInfo(storePath).canonicalFilePath() == QFileInfo(m_path).canonicalFilePath())
+        markDamaged();
     // The copy gets its name only where nothing has it, and is told made
     // only once its name is on the disk too.
     const bool named = ok && giveNameWithoutReplacing(working, backup.filePath());

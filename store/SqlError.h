@@ -12,7 +12,8 @@ public:
     int code() const { return m_code; }
     // SQLite's codes for a file whose pages do not decrypt or contradict
     // each other: SQLITE_CORRUPT and SQLITE_NOTADB.
-    static bool meansDamage(int code) { return code == 11 || code == 26; }
+    static constexpr int Corrupt = 11;
+    static bool meansDamage(int code) { return code == Corrupt || code == 26; }
 
 private:
     int m_code;

@@ -41,11 +41,29 @@ QString pageDamaged(qint64 page, qint64 pages)
     return QStringLiteral("page %1 of %2 does not check").arg(page).arg(pages);
 }
 
+// Empty when the count pages from page number first on all check.
+QString checkChunk(Codec &codec, const unsigned char *chunk, qint64 first, qint64 count, qint64 pages)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 number = first + i;
+        if (number == kLockBytePage)
+            continue;
+        const unsigned char *page = chunk + size_t(i) * kPage;
+        // The engine takes a page of zeros for one never written; in a
+        // store every page was written.
+        if (allZero(page, kPage) || !codec.checks(page, number))
+            return pageDamaged(number, pages);
+    }
+    return QString();
+}
+
 } // namespace
 
 namespace StorePages {
 
-QString findDamage(SqlConnection &lock, const std::atomic_bool *stop)
+QString findDamage(SqlConnection &lock, const std::atomic_bool *stop) { return readCheckedPages(lock, nullptr, stop); }
+
+QString readCheckedPages(SqlConnection &lock, const ChunkTaker &take, const std::atomic_bool *stop)
 {
     const EngineFile file(lock);
     std::vector<unsigned char> chunk;
@@ -79,17 +97,34 @@ QString findDamage(SqlConnection &lock, const std::atomic_bool *stop)
         }
         if (!codec)
             codec.emplace(chunk.data());
-        for (qint64 i = 0; i < count; ++i) {
-            const qint64 number = first + i;
-            if (number == kLockBytePage)
-                continue;
-            const unsigned char *page = chunk.data() + size_t(i) * kPage;
-            // The engine takes a page of zeros for one never written; in a
-            // store every page was written.
-            if (allZero(page, kPage) || !codec->checks(page, number))
-                return pageDamaged(number, pages);
-        }
+        if (const QString damage = checkChunk(*codec, chunk.data(), first, count, pages); !damage.isEmpty())
+            return damage;
+        if (take && !take(chunk.data(), count * kPage, (first - 1) * kPage))
+            return QString();
     }
+}
+
+QString findDamageInFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: ") + file.errorString();
+    const qint64 size = file.size();
+    if (size % kPage != 0 || size == 0)
+        return QStringLiteral("the file is %1 bytes, not a whole number of pages").arg(size);
+    const qint64 pages = size / kPage;
+    std::vector<unsigned char> chunk(size_t(kChunkPages) * kPage);
+    std::optional<Codec> codec;
+    for (qint64 first = 1; first <= pages; first += kChunkPages) {
+        const qint64 count = std::min<qint64>(kChunkPages, pages - first + 1);
+        if (file.read(reinterpret_cast<char *>(chunk.data()), count * kPage) != count * kPage)
+            return QStringLiteral("cannot be read: ") + file.errorString();
+        if (!codec)
+            codec.emplace(chunk.data());
+        if (const QString damage = checkChunk(*codec, chunk.data(), first, count, pages); !damage.isEmpty())
+            return damage;
+    }
+    return QString();
 }
 
 } // namespace StorePages

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class SqlConnection;
 
@@ -29,6 +30,18 @@ namespace StorePages {
 // Throws SqlError when the store cannot be read for another reason (busy
 // for long).
 QString findDamage(SqlConnection &lock, const std::atomic_bool *stop = nullptr);
+
+// The same, and each chunk of pages, once read and checked, is handed to
+// take (its bytes, their count, where they start in the file) before the
+// next is read: a copy made of them holds only pages that checked. A false
+// from take stops the reading (nothing found, then). Under a transaction
+// of lock, the copy is of the store as that transaction sees it.
+using ChunkTaker = std::function<bool(const unsigned char *bytes, qint64 size, qint64 offset)>;
+QString readCheckedPages(SqlConnection &lock, const ChunkTaker &take, const std::atomic_bool *stop = nullptr);
+
+// Empty when every page of the store file at path checks, else what is
+// wrong: for a file that no connection has open (a copy just made).
+QString findDamageInFile(const QString &path);
 
 // Whether the file is an album store, whatever became of its first page:
 // some of the pages after the first carry the store's codes (keyed from the

@@ -1,5 +1,6 @@
 #include "StoreSchema.h"
 
+#include "EngineFile.h"
 #include "FileWriting.h"
 #include "Sql.h"
 
@@ -80,12 +81,14 @@ QByteArray rawKeyText(QByteArray salt)
 void keyConnection(SqlConnection &db)
 {
     // The salt of the file the connection is on; a file too short to hold
-    // one is new (or no store, which the first read tells).
+    // one is new (or no store, which the first read tells). Read through
+    // the engine's own handle: closing a descriptor of our own would let go
+    // of every lock the process's other connections hold on the file.
     QByteArray salt;
-    if (const char *path = sqlite3_db_filename(db.handle(), "main"); path && *path) {
-        QFile file(QString::fromUtf8(path));
-        if (file.open(QIODevice::ReadOnly))
-            salt = file.read(SaltSize);
+    const EngineFile file(db);
+    if (file.size() >= SaltSize) {
+        salt.resize(SaltSize);
+        file.read(salt.data(), SaltSize, 0);
     }
     db.key(rawKeyText(salt));
     db.execFixed("PRAGMA cipher_page_size = 4096");

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace TestStore {
@@ -113,6 +114,22 @@ int addPictureBytes(const QTemporaryDir &dir, int albumId, const QString &name, 
     }
     QTest::qFail(qPrintable(QStringLiteral("cannot store the picture ") + name), __FILE__, __LINE__);
     return -1;
+}
+
+bool foreignWriterGetsIn(const QString &path)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (shell.isEmpty()) {
+        QTest::qSkip("the sqlcipher shell is not installed", __FILE__, __LINE__);
+        return false;
+    }
+    QProcess writer;
+    writer.start(shell, {QStringLiteral("-bail"), path});
+    writer.write("PRAGMA key = '" + StoreSchema::databasePassword()
+                 + "';\nPRAGMA cipher_page_size = 4096;\nBEGIN EXCLUSIVE;\nCOMMIT;\n");
+    writer.closeWriteChannel();
+    writer.waitForFinished(30000);
+    return writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
 }
 
 qint64 memoryKb(const char *field)

@@ -49,6 +49,12 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // (failing the test) when it cannot.
 int addPictureBytes(const QTemporaryDir &dir, int albumId, const QString &name, const QByteArray &bytes);
 
+// Whether another process (the standard sqlcipher shell, which takes no
+// lock of ours) can take the store's write lock at once: false while any
+// connection of this process holds a transaction on it. Skips the test
+// (returning false) where the shell is not installed.
+bool foreignWriterGetsIn(const QString &path);
+
 // Resident memory of this process in kB, from /proc/self/status: "VmRSS:"
 // now, "VmHWM:" the peak since resetMemoryPeak(); -1 where it cannot be
 // read. resetMemoryPeak() is false where the peak cannot be reset.

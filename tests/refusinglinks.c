@@ -7,8 +7,8 @@
 // file system that has O_TMPFILE but no hard links.
 // With QUILBO_TEST_DIE_AT=renameat, the process ends as a crash would when
 // it first renames a file, to show what such a crash leaves.
-// With QUILBO_TEST_DAMAGE_COPIES set, copy_file_range() copies, then flips
-// a bit of what it wrote, as a failing disk or cable would.
+// With QUILBO_TEST_DAMAGE_COPIES set, pwrite() of more than a page writes,
+// then flips a bit of what it wrote, as a failing disk or cable would.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -75,18 +75,23 @@ int renameat(int fromDir, const char *from, int toDir, const char *to)
     return real(fromDir, from, toDir, to);
 }
 
-ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, size_t size, unsigned int flags)
+// Writes, and flips a bit of the second page written when asked.
+static ssize_t damagedWrite(int fd, const void *buf, size_t size, off64_t offset)
 {
-    ssize_t (*real)(int, loff_t *, int, loff_t *, size_t, unsigned int) =
-        (ssize_t(*)(int, loff_t *, int, loff_t *, size_t, unsigned int))dlsym(RTLD_NEXT, "copy_file_range");
-    const ssize_t copied = real(in, inOffset, out, outOffset, size, flags);
-    if (copied > 4096 && getenv("QUILBO_TEST_DAMAGE_COPIES")) {
+    ssize_t (*real)(int, const void *, size_t, off64_t) =
+        (ssize_t(*)(int, const void *, size_t, off64_t))dlsym(RTLD_NEXT, "pwrite64");
+    const ssize_t written = real(fd, buf, size, offset);
+    if (written > 4096 && getenv("QUILBO_TEST_DAMAGE_COPIES")) {
         char byte = 0;
-        if (pread(out, &byte, 1, 4096) == 1) {
+        if (pread64(fd, &byte, 1, offset + 4096) == 1) {
             byte ^= 1;
-            if (pwrite(out, &byte, 1, 4096) == 1)
+            if (real(fd, &byte, 1, offset + 4096) == 1)
                 fprintf(stderr, "damaged a copy\n");
         }
     }
-    return copied;
+    return written;
 }
+
+ssize_t pwrite(int fd, const void *buf, size_t size, off_t offset) { return damagedWrite(fd, buf, size, offset); }
+
+ssize_t pwrite64(int fd, const void *buf, size_t size, off64_t offset) { return damagedWrite(fd, buf, size, offset); }

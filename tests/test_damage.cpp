@@ -4,8 +4,10 @@
 #include "AlbumStore.h"
 #include "FormFixture.h"
 #include "StoreCheck.h"
+#include "StorePages.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -35,9 +37,11 @@ private slots:
         QVERIFY(m_f.setUp());
         QVERIFY(m_f.store->addAlbum(QStringLiteral("album"), QString()));
         QRandomGenerator rng(7);
+        m_bytes.clear();
         for (int i = 0; i < 8; ++i) {
             QByteArray bytes(120 * 1024, Qt::Uninitialized);
             rng.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            m_bytes[QStringLiteral("p%1").arg(i)] = bytes;
             TestStore::addPictureBytes(m_f.dir, 1, QStringLiteral("p%1").arg(i), bytes);
         }
         m_f.store->closeStore();
@@ -142,12 +146,94 @@ private slots:
         auto window = FormFixture::open(m_f);
         QVERIFY(!finished.isEmpty() || finished.wait(10000));
         QCOMPARE(TestStore::readFile(note), AlbumStore::fileIdentity(m_f.path));
-        // Written by the program since: noted again as it is at the end.
+        // Written by the program since: not noted again at the end, when
+        // nothing has read back what was written (a disk may have failed
+        // meanwhile), so that the next opening checks every page.
         QVERIFY(m_f.store->addAlbum(QStringLiteral("new"), QString()));
         QVERIFY(TestStore::readFile(note) != AlbumStore::fileIdentity(m_f.path));
         window.reset();
         m_f.store->closeStore();
-        QCOMPARE(TestStore::readFile(note), AlbumStore::fileIdentity(m_f.path));
+        QVERIFY(TestStore::readFile(note) != AlbumStore::fileIdentity(m_f.path));
+        QVERIFY(m_f.store->openStore(m_f.path));
+        overwritePage(QFileInfo(m_f.path).size() / 4096 / 2);
+        QVERIFY(!m_f.store->addAlbum(QStringLiteral("newer"), QString()));
+        QVERIFY(m_f.store->isDamaged());
+    }
+
+    // A store damaged under a note that calls it whole (a failing disk keeps
+    // the file's size and times): an operation that rewrites pages never
+    // turns a damaged page into a valid one, wherever the damage is, unless
+    // the page held nothing (a free one): every picture left is whole or
+    // the damage is still found.
+    void rewritingNeverLaundersDamage_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("password set") << QStringLiteral("password");
+        QTest::newRow("compaction") << QStringLiteral("compaction");
+    }
+    void rewritingNeverLaundersDamage()
+    {
+        QFETCH(QString, operation);
+        QVERIFY(m_f.store->openStore(m_f.path));
+        QVERIFY(m_f.store->deletePicture(1, QStringLiteral("p2")));
+        m_f.store->closeStore();
+        const QString base = m_f.dir.filePath(operation + QStringLiteral(".pdb"));
+        QVERIFY(QFile::copy(m_f.path, base));
+        const qint64 pages = QFileInfo(base).size() / 4096;
+        int refused = 0;
+        for (qint64 page = 1; page < pages; ++page) {
+            QFile::remove(m_f.path);
+            QVERIFY(QFile::copy(base, m_f.path));
+            overwritePage(page, QByteArray(4096, '\0'));
+            QVERIFY(TestStore::writeFile(AlbumStore::wholeNotePath(m_f.path), AlbumStore::fileIdentity(m_f.path)));
+            AlbumStore store;
+            if (store.openStore(m_f.path)) {
+                bool done = false;
+                try {
+                    done = operation == QLatin1String("password") ? store.setAlbumPassword(QStringLiteral("album"), QStringLiteral("pw"))
+                                                                  : store.compactStore(m_f.path);
+                } catch (const std::exception &) {
+                }
+                refused += !done;
+                store.closeStore();
+            }
+            AlbumStore reopened;
+            if (!reopened.openStore(m_f.path) || !StorePages::findDamage(reopened.connection()).isEmpty())
+                continue; // still found
+            if (reopened.albumHasPassword(QStringLiteral("album")))
+                QVERIFY(reopened.checkAlbumPassword(QStringLiteral("album"), QStringLiteral("pw")));
+            QStringList names;
+            reopened.listPictureNames(1, &names);
+            QCOMPARE(names.size(), 7);
+            for (const QString &name : names)
+                QVERIFY2(reopened.pictureData(reopened.findPictureId(1, name)) == m_bytes.value(name),
+                         qPrintable(QStringLiteral("the zeroed page %1 of %2 became part of %3").arg(page + 1).arg(pages).arg(name)));
+        }
+        QVERIFY(refused > 0);
+    }
+
+    // An exported picture is checked against the hash kept when it was
+    // imported: a picture whose bytes changed in the store is still written,
+    // and named in the report.
+    void exportTellsPicturesThatChanged()
+    {
+        QVERIFY(m_f.store->openStore(m_f.path));
+        const int changed = m_f.store->findPictureId(1, QStringLiteral("p3"));
+        {
+            // As damage inside the pictures' bytes that still reads.
+            SqlStatement q(m_f.store->connection(), QStringLiteral("UPDATE PicTable SET Pic = ? WHERE PicInfoID = ?"));
+            q.bindBlob(1, QByteArray(120 * 1024, 'x')).bind(2, changed).exec();
+        }
+        m_f.store->closeStore();
+        const QString folder = m_f.dir.filePath(QStringLiteral("out"));
+        QProcess tool;
+        tool.start(QStringLiteral(QUILBO_PROGRAM),
+                   {QStringLiteral("--store"), m_f.path, QStringLiteral("--export-album"), QStringLiteral("album"), folder});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString said = QString::fromUtf8(tool.readAllStandardError() + tool.readAllStandardOutput());
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(said.contains(QStringLiteral("p3.jpg")) && said.contains(QStringLiteral("不一致")), qPrintable(said));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 8);
     }
 
     void truncatedStoreIsToldAsDamaged()
@@ -202,6 +288,7 @@ private:
     }
 
     TestStore::Fixture m_f;
+    QMap<QString, QByteArray> m_bytes;
 };
 
 QTEST_MAIN(TestDamage)

@@ -475,6 +475,30 @@ private slots:
         }
     }
 
+    // Another connection opened (a thread's), or a backup made, keeps the
+    // locks this process's connections hold: closing a descriptor of the
+    // file would let go of them all, and let another program write under
+    // a transaction that believes it holds the store still.
+    void locksOfOtherConnectionsAreKept()
+    {
+        const QString path = TestStore::makeStore(m_f.dir, QStringLiteral("locked.pdb"));
+        QVERIFY(m_f.store->openStore(path));
+        QVERIFY(TestStore::foreignWriterGetsIn(path));
+        SqlConnection reader;
+        AlbumStore::openForReading(reader, path);
+        const SqlTransaction reading(reader, SqlTransaction::Kind::Read);
+        QVERIFY(!TestStore::foreignWriterGetsIn(path));
+
+        SqlConnection other;
+        other.open(path);
+        StoreSchema::keyConnection(other);
+        other.execFixed("SELECT count(*) FROM sqlite_master");
+        QVERIFY2(!TestStore::foreignWriterGetsIn(path), "keying a connection let go of the locks");
+
+        QVERIFY(m_f.store->backupStore(path, m_f.dir.filePath(QStringLiteral("backup"))));
+        QVERIFY2(!TestStore::foreignWriterGetsIn(path), "a backup let go of the locks");
+    }
+
     void textRules()
     {
         QCOMPARE(trimText(QStringLiteral("  Trip  ")), QStringLiteral("Trip"));

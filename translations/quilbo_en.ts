@@ -145,6 +145,16 @@ To protect your pictures, nothing will be written to this album.</translation>
         <source>导出图片已完成!</source>
         <translation>The pictures have been exported!</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>以下图片与导入时的内容不一致 (相册库可能已损坏),已按现有内容导出:
+%1</source>
+        <translation>These pictures are no longer as they were imported (the album store may be damaged); they were exported as they are:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>AlbumLibrary</name>
@@ -1637,6 +1647,12 @@ The pictures before it have been imported.</translation>
     <message>
         <source>访问密码不正确,不能导出该相册!</source>
         <translation>The password is wrong; this album cannot be exported!</translation>
+    </message>
+    <message>
+        <source>以下图片与导入时的内容不一致 (相册库可能已损坏),已按现有内容导出:
+  </source>
+        <translation>These pictures are no longer as they were imported (the album store may be damaged); they were exported as they are:
+  </translation>
     </message>
 </context>
 <context>
