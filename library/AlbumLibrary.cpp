@@ -80,9 +80,17 @@ QStringList AlbumLibrary::albums()
     return list;
 }
 
-bool AlbumLibrary::albumExists(const QString &name) { return m_store.findAlbumId(trimText(name)) >= 0; }
+QString AlbumLibrary::storedName(const QString &album)
+{
+    // The name as stored and shown in the tree, where an album has it (a
+    // store made elsewhere may keep blanks around a name); else as typed,
+    // trimmed.
+    return m_store.findAlbumId(album) >= 0 ? album : trimText(album);
+}
 
-bool AlbumLibrary::albumHasPassword(const QString &name) { return m_store.albumHasPassword(trimText(name)); }
+bool AlbumLibrary::albumExists(const QString &name) { return m_store.findAlbumId(storedName(name)) >= 0; }
+
+bool AlbumLibrary::albumHasPassword(const QString &name) { return m_store.albumHasPassword(storedName(name)); }
 
 bool AlbumLibrary::addAlbum(const QString &name, const QString &password)
 {
@@ -96,7 +104,7 @@ bool AlbumLibrary::addAlbum(const QString &name, const QString &password)
 
 bool AlbumLibrary::deleteAlbum(const QString &name)
 {
-    const QString album = trimText(name);
+    const QString album = storedName(name);
     if (!m_store.deleteAlbum(album))
         return false;
     m_unlocked.remove(album);
@@ -106,7 +114,7 @@ bool AlbumLibrary::deleteAlbum(const QString &name)
 
 bool AlbumLibrary::setAlbumPassword(const QString &name, const QString &password)
 {
-    const QString album = trimText(name);
+    const QString album = storedName(name);
     if (!m_store.setAlbumPassword(album, password))
         return false;
     // Its key was opened to change it: open now only if it was before.
@@ -120,7 +128,7 @@ bool AlbumLibrary::setAlbumPassword(const QString &name, const QString &password
 
 bool AlbumLibrary::unlock(const QString &album, const QString &password)
 {
-    const QString name = trimText(album);
+    const QString name = storedName(album);
     // An album without a password is open to anyone, always.
     if (!m_store.albumHasPassword(name))
         return true;
@@ -135,19 +143,19 @@ bool AlbumLibrary::unlock(const QString &album, const QString &password)
 
 void AlbumLibrary::lock(const QString &album)
 {
-    const QString name = trimText(album);
+    const QString name = storedName(album);
     m_store.forgetAlbumKey(name);
     if (m_unlocked.remove(name))
         emit albumLocked(name);
 }
 
-bool AlbumLibrary::isUnlocked(const QString &album) { return m_unlocked.contains(trimText(album)); }
+bool AlbumLibrary::isUnlocked(const QString &album) { return m_unlocked.contains(storedName(album)); }
 
 void AlbumLibrary::lockAllBut(const QStringList &keep)
 {
     QSet<QString> kept;
     for (const QString &album : keep)
-        kept.insert(trimText(album));
+        kept.insert(storedName(album));
     for (const QString &album : m_unlocked - kept)
         lock(album);
 }
@@ -164,7 +172,7 @@ AlbumLibraryTask::~AlbumLibraryTask()
 PictureImport::Summary AlbumLibrary::importFiles(const QString &album, const QStringList &paths,
                                                 const PictureImport::Progress &progress)
 {
-    const QString name = trimText(album);
+    const QString name = storedName(album);
     const int albumId = m_store.findAlbumId(name);
     if (albumId < 0)
         throw std::runtime_error(tr("相册库中不存在该相册!").toStdString());
@@ -225,14 +233,14 @@ QString AlbumLibrary::pictureFailureCause(const AlbumStore::PictureFailure &fail
 
 QList<AlbumStore::DetachedPicture> AlbumLibrary::picturesWithoutThumbnail(const QString &album)
 {
-    const int id = m_store.findAlbumId(trimText(album));
+    const int id = m_store.findAlbumId(storedName(album));
     return id < 0 ? QList<AlbumStore::DetachedPicture>() : m_store.picturesWithoutThumbnail(id);
 }
 
 QList<int> AlbumLibrary::pictureIds(const QString &album)
 {
     QStringList list;
-    m_store.listPictureIds(m_store.findAlbumId(trimText(album)), &list);
+    m_store.listPictureIds(m_store.findAlbumId(storedName(album)), &list);
     QList<int> ids;
     ids.reserve(list.size());
     for (const QString &id : std::as_const(list))
@@ -242,25 +250,25 @@ QList<int> AlbumLibrary::pictureIds(const QString &album)
 
 int AlbumLibrary::pictureCount(const QString &album)
 {
-    const int id = m_store.findAlbumId(trimText(album));
+    const int id = m_store.findAlbumId(storedName(album));
     return id < 0 ? -1 : m_store.countPictures(id);
 }
 
 int AlbumLibrary::pictureRow(const QString &album, int pictureId)
 {
-    const int id = m_store.findAlbumId(trimText(album));
+    const int id = m_store.findAlbumId(storedName(album));
     return id < 0 ? -1 : m_store.pictureRow(id, pictureId);
 }
 
 QList<AlbumStore::PictureRow> AlbumLibrary::pictureRows(const QString &album, int afterId, int offset, int limit)
 {
-    const int id = m_store.findAlbumId(trimText(album));
+    const int id = m_store.findAlbumId(storedName(album));
     return id < 0 ? QList<AlbumStore::PictureRow>() : m_store.pictureRows(id, afterId, offset, limit);
 }
 
 int AlbumLibrary::pictureId(const QString &album, const QString &name)
 {
-    return m_store.findPictureId(m_store.findAlbumId(trimText(album)), trimText(name));
+    return m_store.findPictureId(m_store.findAlbumId(storedName(album)), trimText(name));
 }
 
 QString AlbumLibrary::pictureName(int pictureId) { return m_store.pictureName(pictureId); }
@@ -281,7 +289,7 @@ bool AlbumLibrary::addPicture(const QString &album, const QString &path, const P
         }
         return false;
     }
-    const QString name = trimText(album);
+    const QString name = storedName(album);
     if (!m_store.addPictureData(m_store.findAlbumId(name), AlbumStore::pictureNameOf(path),
                                 AlbumStore::pictureExtensionOf(path), read.bytes, failure, read.hash))
         return false;
@@ -292,7 +300,7 @@ bool AlbumLibrary::addPicture(const QString &album, const QString &path, const P
 PictureImport::Hasher AlbumLibrary::contentHasher(const QString &album)
 {
     try {
-        return m_store.contentHasher(m_store.findAlbumId(trimText(album)));
+        return m_store.contentHasher(m_store.findAlbumId(storedName(album)));
     } catch (const AlbumCipher::CipherError &) {
         return {};
     } catch (const SqlError &) {
@@ -302,17 +310,18 @@ PictureImport::Hasher AlbumLibrary::contentHasher(const QString &album)
 
 bool AlbumLibrary::deletePicture(const QString &album, const QString &name)
 {
-    const QString albumName = trimText(album);
+    const QString albumName = storedName(album);
     if (!m_store.deletePicture(m_store.findAlbumId(albumName), trimText(name)))
         return false;
     emit pictureRemoved(albumName, trimText(name));
     return true;
 }
 
-bool AlbumLibrary::renamePicture(const QString &album, const QString &from, const QString &to)
+bool AlbumLibrary::renamePicture(const QString &album, const QString &from, const QString &to,
+                                 AlbumStore::PictureFailure *failure)
 {
-    const QString albumName = trimText(album);
-    if (!m_store.renamePicture(m_store.findAlbumId(albumName), from, to))
+    const QString albumName = storedName(album);
+    if (!m_store.renamePicture(m_store.findAlbumId(albumName), from, to, failure))
         return false;
     emit pictureRenamed(albumName, from, to);
     return true;

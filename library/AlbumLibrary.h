@@ -138,7 +138,8 @@ public:
     // picture then).
     PictureImport::Hasher contentHasher(const QString &album);
     bool deletePicture(const QString &album, const QString &name);
-    bool renamePicture(const QString &album, const QString &from, const QString &to);
+    bool renamePicture(const QString &album, const QString &from, const QString &to,
+                       AlbumStore::PictureFailure *failure = nullptr);
 
     // Imports the files and folders (with their subfolders) into the
     // album; see PictureImport. What the paths hold that cannot be read is
@@ -165,6 +166,8 @@ signals:
     void pagesChecked();
 
 private:
+    // The name an album is looked up by (see the .cpp).
+    QString storedName(const QString &album);
     friend class AlbumLibraryTask;
     AlbumStore &m_store;
     QSet<QString> m_unlocked;

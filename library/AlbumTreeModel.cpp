@@ -1,6 +1,7 @@
 #include "AlbumTreeModel.h"
 
 #include "AlbumLibrary.h"
+#include "StoreError.h"
 #include "TextRules.h"
 
 #include <memory>
@@ -429,8 +430,22 @@ bool AlbumTreeModel::setData(const QModelIndex &index, const QVariant &value, in
         return false;
     // The label keeps the name the store has; the library's announcement
     // brings the new one.
-    if (!m_library.renamePicture(album->text, trimText(picture->name), trimText(value.toString()))) {
-        emit renameRefused(tr("该相册中已有同名的图片,请换一个名称!"));
+    AlbumStore::PictureFailure failure;
+    if (!m_library.renamePicture(album->text, trimText(picture->name), trimText(value.toString()), &failure)) {
+        switch (failure.kind) {
+        case AlbumStore::PictureFailure::DuplicateName:
+            emit renameRefused(tr("该相册中已有同名的图片,请换一个名称!"));
+            break;
+        case AlbumStore::PictureFailure::UnsafeName:
+            emit renameRefused(tr("图片名称不能包含控制字符或文字方向控制字符!"));
+            break;
+        case AlbumStore::PictureFailure::Damaged:
+            emit renameRefused(storeErrorMessage(SqlError::Corrupt, failure.detail), true);
+            break;
+        default:
+            emit renameRefused(storeErrorMessage(failure.storeCode, failure.detail), true);
+            break;
+        }
         return false;
     }
     return true;

@@ -76,7 +76,8 @@ public:
 
 signals:
     // A rename was refused: the reason, in Chinese.
-    void renameRefused(const QString &reason);
+    // failed: the store could not take it (an error, not a refusal).
+    void renameRefused(const QString &reason, bool failed = false);
 
 private:
     struct Item;

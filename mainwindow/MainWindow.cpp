@@ -132,8 +132,12 @@ void MainWindow::createWindow(const QString &storePath)
     connect(&m_library, &AlbumLibrary::pictureRenamed, this, &MainWindow::showDetails);
     connect(&m_library, &AlbumLibrary::pictureRemoved, m_viewer, &PictureViewer::forgetDecodedPictures);
     connect(&m_library, &AlbumLibrary::albumRemoved, m_viewer, &PictureViewer::forgetDecodedPictures);
-    connect(m_model, &AlbumTreeModel::renameRefused, this,
-            [](const QString &reason) { Prompts::showWarning(tr("警告"), reason); });
+    connect(m_model, &AlbumTreeModel::renameRefused, this, [](const QString &reason, bool failed) {
+        if (failed)
+            Prompts::showError(tr("错误"), reason);
+        else
+            Prompts::showWarning(tr("警告"), reason);
+    });
     // The first steps stay on show until the store holds an album.
     for (const auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, rowsChanged, this, &MainWindow::showFirstSteps);

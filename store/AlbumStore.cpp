@@ -97,6 +97,11 @@ bool AlbumStore::openStore(const QString &path)
         qWarning("The pictures' names could not be indexed: %s", e.what());
     }
     try {
+        dropForeignKeysToNonKeys();
+    } catch (const std::exception &e) {
+        qWarning("The tables of thumbnails, hashes and keys could not be made again: %s", e.what());
+    }
+    try {
         forgetHashesOfOlderStores();
     } catch (const std::exception &e) {
         qWarning("The pictures' hashes could not be brought up to date: %s", e.what());
@@ -111,33 +116,89 @@ bool AlbumStore::openStore(const QString &path)
     return true;
 }
 
+namespace {
+
+QString quotedName(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+
+// Whether a lookup of the columns (lower case) in the table is served by
+// an index (or, for one column, the table's key), and with unique set,
+// whether they are a key of the table.
+bool indexedBy(SqlConnection &db, const QString &table, const QStringList &columns, bool unique = false)
+{
+    if (columns.size() == 1) {
+        QStringList keys;
+        SqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
+        while (info.next())
+            if (info.int64(5) > 0)
+                keys.append(info.text(1).toLower());
+        if (keys == columns)
+            return true;
+    }
+    QStringList indexes;
+    {
+        SqlStatement list(db, QStringLiteral("PRAGMA index_list(%1)").arg(quotedName(table)));
+        while (list.next())
+            if (list.int64(4) == 0 && (!unique || list.int64(2) != 0)) // not partial
+                indexes.append(list.text(1));
+    }
+    for (const QString &index : indexes) {
+        SqlStatement info(db, QStringLiteral("PRAGMA index_info(%1)").arg(quotedName(index)));
+        QStringList indexed;
+        while (info.next())
+            indexed.append(info.text(2).toLower());
+        if (unique ? indexed == columns : indexed.mid(0, int(columns.size())) == columns)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void AlbumStore::indexPictureNames()
 {
     if (m_damaged || !writable())
         return;
     // Any index that begins with the album and the name serves, the
-    // UNIQUE (PicLibID, PicName) of every store made here among them.
-    QStringList indexes;
-    {
-        SqlStatement list(connection(), QStringLiteral("PRAGMA index_list(PicInfoTable)"));
-        while (list.next())
-            if (list.int64(4) == 0) // not partial
-                indexes.append(list.text(1));
-    }
-    for (const QString &index : indexes) {
-        SqlStatement info(connection(), QStringLiteral("PRAGMA index_info(\"%1\")")
-                                                  .arg(QString(index).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-        QStringList columns;
-        while (info.next())
-            columns.append(info.text(2).toLower());
-        if (columns.mid(0, 2) == QStringList{QStringLiteral("piclibid"), QStringLiteral("picname")})
-            return;
-    }
+    // UNIQUE (PicLibID, PicName) of every store made here among them; and
+    // one on a picture's id in the table of its bytes, which is its key
+    // there in every store made here.
+    const bool names = indexedBy(connection(), QStringLiteral("PicInfoTable"), {QStringLiteral("piclibid"), QStringLiteral("picname")});
+    const bool data = indexedBy(connection(), QStringLiteral("PicTable"), {QStringLiteral("picinfoid")});
+    if (names && data)
+        return;
     // A store made elsewhere: the index compares names by the column's own
     // rule, as every lookup of a name there always did.
     checkBeforeWriting();
     SqlTransaction t(connection());
-    connection().execFixed("CREATE INDEX IF NOT EXISTS PicInfoLibNameIdx ON PicInfoTable (PicLibID, PicName)");
+    if (!names)
+        connection().execFixed("CREATE INDEX IF NOT EXISTS PicInfoLibNameIdx ON PicInfoTable (PicLibID, PicName)");
+    if (!data)
+        connection().execFixed("CREATE INDEX IF NOT EXISTS PicDataIdx ON PicTable (PicInfoID)");
+    t.commit();
+}
+
+void AlbumStore::dropForeignKeysToNonKeys()
+{
+    if (m_damaged || !writable())
+        return;
+    QStringList broken;
+    for (const QString &table : StoreSchema::sideTables()) {
+        SqlStatement keys(connection(), QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table));
+        while (keys.next()) {
+            const QString parent = keys.text(2);
+            // No column named: the parent's own key.
+            const QString column = keys.isNull(4) ? keys.text(3) : keys.text(4);
+            if (!indexedBy(connection(), parent, {column.toLower()}, true) && !broken.contains(table))
+                broken.append(table);
+        }
+    }
+    if (broken.isEmpty())
+        return;
+    checkBeforeWriting();
+    const SqlSetting keysOff(connection(), "PRAGMA foreign_keys = OFF", "PRAGMA foreign_keys = ON");
+    SqlTransaction t(connection());
+    for (const QString &table : broken)
+        StoreSchema::remakeWithoutForeignKeys(connection(), table);
     t.commit();
 }
 

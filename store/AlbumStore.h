@@ -202,8 +202,10 @@ public:
     bool deletePicture(int albumId, const QString &name);
     // Renames the album's pictures of the old name (written as given); false
     // on failure, such as a name another picture of the album has or one
-    // that is not safe to show.
-    bool renamePicture(int albumId, const QString &oldName, const QString &newName);
+    // that is not safe to show; *failure (when given) says which
+    // (DuplicateName, UnsafeName, Damaged or Store).
+    bool renamePicture(int albumId, const QString &oldName, const QString &newName,
+                       PictureFailure *failure = nullptr);
     // The picture's id, or -1 when not found or on any failure.
     int findPictureId(int albumId, const QString &name);
     // The picture's name; empty when not found. Passes store errors on.
@@ -363,9 +365,14 @@ private:
     // Opens m_path with the database password; the lock is the caller's.
     bool openConnection();
     void writeWholeNote();
-    // Makes an index on (album, name) in a store that has none (one made
-    // elsewhere), so that looking a name up does not read the whole table.
+    // Makes an index on (album, name) and on the id of a picture's bytes in
+    // a store that has none (one made elsewhere), so that looking a name or
+    // a picture up does not read the whole table.
     void indexPictureNames();
+    // Makes the tables of our own again without the foreign keys an earlier
+    // version gave them, where the column they name is no key (a store made
+    // elsewhere): such a key fails every write of its table.
+    void dropForeignKeysToNonKeys();
     // Makes an index on the album alone (ordered by id within it) where
     // there is none, so that an album's pictures are read by row.
     void indexPictureOrder();
@@ -398,6 +405,12 @@ private:
     // given, inside the caller's transaction.
     void writeThumbnail(int albumId, int pictureId, const AlbumCipher::Key *key, const QByteArray &thumbnail);
     bool hasHashTable() { return hasTable("PicHashTable", m_hashTable); }
+    // Deletes the rows of the pictures (of the albums) that the statement
+    // chosen selects, its parameters bound by bind, from every table that
+    // holds rows of them, the album rows themselves left to the caller; in
+    // the caller's transaction.
+    void deleteRowsOfPictures(const QString &chosen, const std::function<void(SqlStatement &)> &bind);
+    void deleteRowsOfAlbums(const QString &chosen, const std::function<void(SqlStatement &)> &bind);
     // Whether the store has its table of thumbnails yet (made at the first
     // thumbnail kept), asked once per connection.
     bool hasThumbnailTable() { return hasTable("PicThumbTable", m_thumbnailTable); }

@@ -76,6 +76,9 @@ int AlbumStore::insertAlbum(const QString &name, const QString &password, AlbumC
     checkBeforeWriting();
     const QByteArray folded = AlbumCipher::foldedPassword(password);
     const int id = nextId(QStringLiteral("PicLibTable"), QStringLiteral("PicLibID"));
+    // What an album of that id left where deletes do not cascade (deleted
+    // by an older version or another program): the new album starts empty.
+    deleteRowsOfAlbums(QStringLiteral("?"), [id](SqlStatement &stale) { stale.bind(1, id); });
     SqlStatement q(connection(),
                    QStringLiteral("INSERT INTO PicLibTable (PicLibID, PicLibName, PicPass) VALUES (?, ?, '')"));
     q.bind(1, id).bind(2, trimText(name)).exec();
@@ -92,6 +95,9 @@ void AlbumStore::insertPicture(int pictureId, int albumId, const QString &name, 
                                const QByteArray &bytes, const AlbumCipher::Key *key, QByteArray hash)
 {
     checkBeforeWriting();
+    // What a picture of that id left where deletes do not cascade: the new
+    // picture's bytes are its own.
+    deleteRowsOfPictures(QStringLiteral("?"), [pictureId](SqlStatement &stale) { stale.bind(1, pictureId); });
     SqlStatement info(connection(), QStringLiteral("INSERT INTO PicInfoTable (PicInfoID, PicLibID, PicName, PicExt) "
                                                    "VALUES (?, ?, ?, ?)"));
     info.bind(1, pictureId).bind(2, albumId).bind(3, name).bind(4, extension).exec();
@@ -101,13 +107,49 @@ void AlbumStore::insertPicture(int pictureId, int albumId, const QString &name, 
     writeHash(pictureId, hash.isEmpty() ? hashWith(key, bytes) : hash);
 }
 
+void AlbumStore::deleteRowsOfPictures(const QString &chosen, const std::function<void(SqlStatement &)> &bind)
+{
+    // Explicitly, not left to keys that cascade: a store made elsewhere may
+    // have none, and a picture that takes the id again would show the
+    // deleted one's bytes.
+    QStringList tables{QStringLiteral("PicTable")};
+    if (hasThumbnailTable())
+        tables.append(QStringLiteral("PicThumbTable"));
+    if (hasHashTable())
+        tables.append(QStringLiteral("PicHashTable"));
+    for (const QString &table : tables) {
+        SqlStatement q(connection(), QStringLiteral("DELETE FROM %1 WHERE PicInfoID IN (%2)").arg(table, chosen));
+        bind(q);
+        q.exec();
+    }
+}
+
+void AlbumStore::deleteRowsOfAlbums(const QString &chosen, const std::function<void(SqlStatement &)> &bind)
+{
+    const QString pictures = QStringLiteral("SELECT PicInfoID FROM PicInfoTable WHERE PicLibID IN (%1)").arg(chosen);
+    deleteRowsOfPictures(pictures, bind);
+    SqlStatement q(connection(), QStringLiteral("DELETE FROM PicInfoTable WHERE PicLibID IN (%1)").arg(chosen));
+    bind(q);
+    q.exec();
+    // (Asked each time: an album's protection makes the table.)
+    if (int asked = -1; hasTable("PicKeyTable", asked)) {
+        SqlStatement keys(connection(), QStringLiteral("DELETE FROM PicKeyTable WHERE PicLibID IN (%1)").arg(chosen));
+        bind(keys);
+        keys.exec();
+    }
+}
+
 bool AlbumStore::deleteAlbum(const QString &name)
 {
     try {
         checkBeforeWriting();
         const int id = findAlbumId(name);
+        SqlTransaction t(connection());
+        deleteRowsOfAlbums(QStringLiteral("SELECT PicLibID FROM PicLibTable WHERE PicLibName = ?"),
+                           [&name](SqlStatement &q) { q.bind(1, name); });
         SqlStatement q(connection(), QStringLiteral("DELETE FROM PicLibTable WHERE PicLibName = ?"));
         q.bind(1, name).exec();
+        t.commit();
         m_albumKeys.erase(id);
         return true;
     } catch (const SqlError &) {
@@ -192,6 +234,21 @@ bool AlbumStore::addPictureData(int albumId, const QString &name, const QString 
         // The id is taken inside the transaction, so nothing can take it in
         // between.
         const int id = nextId(QStringLiteral("PicInfoTable"), QStringLiteral("PicInfoID"));
+        // Told here, not left to the store's keys and rules: a store made
+        // elsewhere may have none (names compare as the store's own do).
+        {
+            SqlStatement album(connection(), QStringLiteral("SELECT 1 FROM PicLibTable WHERE PicLibID = ?"));
+            if (!album.bind(1, albumId).next()) {
+                why.kind = PictureFailure::NoSuchAlbum;
+                return false;
+            }
+            SqlStatement taken(connection(), QStringLiteral("SELECT 1 FROM PicInfoTable WHERE PicLibID = ? AND "
+                                                            "PicName = ? COLLATE NOCASE"));
+            if (taken.bind(1, albumId).bind(2, name).next()) {
+                why.kind = PictureFailure::DuplicateName;
+                return false;
+            }
+        }
         const AlbumCipher::Key *key = openKey(albumId);
         // A protected album takes pictures only encrypted with its key: not
         // without it, nor when its key row is gone.
@@ -222,25 +279,52 @@ bool AlbumStore::deletePicture(int albumId, const QString &name)
 {
     try {
         checkBeforeWriting();
+        SqlTransaction t(connection());
+        deleteRowsOfPictures(QStringLiteral("SELECT PicInfoID FROM PicInfoTable WHERE PicLibID = ? AND PicName = ?"),
+                             [&](SqlStatement &q) { q.bind(1, albumId).bind(2, name); });
         SqlStatement q(connection(), QStringLiteral("DELETE FROM PicInfoTable WHERE PicLibID = ? AND PicName = ?"));
         q.bind(1, albumId).bind(2, name).exec();
+        t.commit();
         return true;
     } catch (const SqlError &) {
         return false;
     }
 }
 
-bool AlbumStore::renamePicture(int albumId, const QString &oldName, const QString &newName)
+bool AlbumStore::renamePicture(int albumId, const QString &oldName, const QString &newName, PictureFailure *failure)
 {
-    if (!isSafeName(newName))
+    PictureFailure unused;
+    PictureFailure &why = failure ? *failure : unused;
+    why = PictureFailure();
+    if (!isSafeName(newName)) {
+        why.kind = PictureFailure::UnsafeName;
         return false;
+    }
     try {
         checkBeforeWriting();
+        SqlTransaction t(connection());
+        // Refused here too, not only by the store's own rule: a store made
+        // elsewhere may have none. (A new name that differs in letter case
+        // alone names the picture itself.)
+        SqlStatement taken(connection(), QStringLiteral("SELECT 1 FROM PicInfoTable WHERE PicLibID = ? AND "
+                                                        "PicName = ? COLLATE NOCASE AND PicName <> ? COLLATE NOCASE"));
+        taken.bind(1, albumId).bind(2, newName).bind(3, oldName);
+        if (taken.next()) {
+            why.kind = PictureFailure::DuplicateName;
+            return false;
+        }
         SqlStatement q(connection(),
                        QStringLiteral("UPDATE PicInfoTable SET PicName = ? WHERE PicName = ? AND PicLibID = ?"));
         q.bind(1, newName).bind(2, oldName).bind(3, albumId).exec();
+        t.commit();
         return true;
-    } catch (const SqlError &) {
+    } catch (const SqlError &e) {
+        constexpr int constraint = 19;
+        why.kind = m_damaged ? PictureFailure::Damaged
+                   : e.code() == constraint ? PictureFailure::DuplicateName
+                                             : PictureFailure::Store;
+        why.detail = QString::fromUtf8(e.what());
+        why.storeCode = e.code();
         return false;
     }
 }

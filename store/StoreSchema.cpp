@@ -135,20 +135,53 @@ void createPendingTable(SqlConnection &db)
     db.execFixed("CREATE TABLE IF NOT EXISTS PicPendingTable (Task TEXT NOT NULL PRIMARY KEY)");
 }
 
+// The tables of our own that hang off the three tables name no foreign key:
+// a store made elsewhere may have no key on PicInfoID or PicLibID, and a
+// foreign key to a column that is no key fails every write of its table
+// ("foreign key mismatch"). Triggers delete their rows instead, whatever
+// program deletes a picture or an album.
+namespace {
+
+struct SideTable
+{
+    const char *name;
+    const char *columns;
+};
+
+const SideTable kSideTables[] = {
+    {"PicKeyTable", "PicLibID INTEGER NOT NULL PRIMARY KEY, KeySalt BLOB NOT NULL, KeyOps INTEGER NOT NULL,"
+                    " KeyMem INTEGER NOT NULL, WrappedKey BLOB NOT NULL"},
+    {"PicThumbTable", "PicInfoID INTEGER NOT NULL PRIMARY KEY, Thumb BLOB NOT NULL"},
+    {"PicHashTable", "PicInfoID INTEGER NOT NULL PRIMARY KEY, Hash BLOB NOT NULL"},
+};
+
+const SideTable &sideTable(const char *name)
+{
+    for (const SideTable &t : kSideTables)
+        if (qstrcmp(t.name, name) == 0)
+            return t;
+    Q_UNREACHABLE();
+}
+
+void createSideTable(SqlConnection &db, const char *name, const char *as = nullptr)
+{
+    const QByteArray statement = QByteArrayLiteral("CREATE TABLE IF NOT EXISTS ") + (as ? as : name) + " ("
+                                 + sideTable(name).columns + ")";
+    db.execFixed(statement.constData());
+}
+
+} // namespace
+
 void createThumbnailTable(SqlConnection &db)
 {
-    db.execFixed("CREATE TABLE IF NOT EXISTS PicThumbTable ("
-                 " PicInfoID INTEGER NOT NULL PRIMARY KEY REFERENCES PicInfoTable (PicInfoID) ON DELETE CASCADE,"
-                 " Thumb BLOB NOT NULL)");
+    createSideTable(db, "PicThumbTable");
     db.execFixed("CREATE TRIGGER IF NOT EXISTS PicThumbGoesWithPicture AFTER DELETE ON PicInfoTable BEGIN"
                  " DELETE FROM PicThumbTable WHERE PicInfoID = old.PicInfoID; END");
 }
 
 void createHashTable(SqlConnection &db)
 {
-    db.execFixed("CREATE TABLE IF NOT EXISTS PicHashTable ("
-                 " PicInfoID INTEGER NOT NULL PRIMARY KEY REFERENCES PicInfoTable (PicInfoID) ON DELETE CASCADE,"
-                 " Hash BLOB NOT NULL)");
+    createSideTable(db, "PicHashTable");
     db.execFixed("CREATE INDEX IF NOT EXISTS PicHashIdx ON PicHashTable (Hash)");
     db.execFixed("CREATE TRIGGER IF NOT EXISTS PicHashGoesWithPicture AFTER DELETE ON PicInfoTable BEGIN"
                  " DELETE FROM PicHashTable WHERE PicInfoID = old.PicInfoID; END");
@@ -156,12 +189,35 @@ void createHashTable(SqlConnection &db)
 
 void createKeyTable(SqlConnection &db)
 {
-    db.execFixed("CREATE TABLE IF NOT EXISTS PicKeyTable ("
-                 " PicLibID INTEGER NOT NULL PRIMARY KEY REFERENCES PicLibTable (PicLibID) ON DELETE CASCADE,"
-                 " KeySalt BLOB NOT NULL,"
-                 " KeyOps INTEGER NOT NULL,"
-                 " KeyMem INTEGER NOT NULL,"
-                 " WrappedKey BLOB NOT NULL)");
+    createSideTable(db, "PicKeyTable");
+    db.execFixed("CREATE TRIGGER IF NOT EXISTS PicKeyGoesWithAlbum AFTER DELETE ON PicLibTable BEGIN"
+                 " DELETE FROM PicKeyTable WHERE PicLibID = old.PicLibID; END");
+}
+
+QStringList sideTables()
+{
+    QStringList names;
+    for (const SideTable &t : kSideTables)
+        names.append(QString::fromLatin1(t.name));
+    return names;
+}
+
+void remakeWithoutForeignKeys(SqlConnection &db, const QString &table)
+{
+    const QByteArray name = table.toLatin1();
+    const QByteArray remade = name + "Remade";
+    db.execFixed(("DROP TABLE IF EXISTS " + remade).constData());
+    createSideTable(db, name.constData(), remade.constData());
+    db.execFixed(("INSERT INTO " + remade + " SELECT * FROM " + name).constData());
+    db.execFixed(("DROP TABLE " + name).constData());
+    db.execFixed(("ALTER TABLE " + remade + " RENAME TO " + name).constData());
+    // What the table comes with, made again where the drop took it.
+    if (name == "PicHashTable")
+        createHashTable(db);
+    else if (name == "PicThumbTable")
+        createThumbnailTable(db);
+    else
+        createKeyTable(db);
 }
 
 QString canonicalTable(const QString &table)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class SqlConnection;
 
@@ -52,6 +53,14 @@ void createThumbnailTable(SqlConnection &db);
 // without reading the pictures already stored; made when missing, and
 // deleted with their pictures by a trigger as the thumbnails are.
 void createHashTable(SqlConnection &db);
+// The tables above, which hang off the store's three tables.
+QStringList sideTables();
+// Makes one of them again, with its rows, without the foreign key an
+// earlier version gave it (which fails every write where the column it
+// names is no key, as in a store made elsewhere). Foreign keys must be off
+// (outside any transaction) and the caller's transaction open.
+void remakeWithoutForeignKeys(SqlConnection &db, const QString &table);
+
 // An index of the pictures by album, in their order, for reading an
 // album's pictures by row (an older store lacks it).
 void createOrderIndex(SqlConnection &db);

@@ -470,6 +470,56 @@ private slots:
             QCOMPARE(m_f.prompts->messages, (QList<PromptRecord>{{PromptKind::Warning, QStringLiteral("警告"), warning}}));
     }
 
+    // A rename the store cannot take is told for what it is, not as a name
+    // taken.
+    void renameFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("read-only") << "read-only" << "相册库是只读的,无法写入!";
+        QTest::newRow("damaged") << "damaged" << "相册库已损坏,请用备份恢复相册库!";
+    }
+    void renameFailureSaysWhy()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, said);
+        makeAlbums();
+        openForm();
+        QLineEdit *editor = startEdit(child(album("open"), 0));
+        if (store == QLatin1String("read-only"))
+            m_f.store->connection().execFixed("PRAGMA query_only = ON");
+        else
+            m_f.store->markDamaged();
+        m_f.prompts->messages.clear();
+        editor->setText(QStringLiteral("kitten"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tree(*m_form)->findChild<QLineEdit *>());
+        // (A store found damaged is also told so once, when it is found.)
+        QVERIFY(!m_f.prompts->messages.isEmpty());
+        QCOMPARE(m_f.prompts->messages.last().kind, PromptKind::Error);
+        QVERIFY2(m_f.prompts->messages.last().text.startsWith(said), qPrintable(m_f.prompts->messages.last().text));
+        for (const PromptRecord &message : std::as_const(m_f.prompts->messages))
+            QVERIFY(!message.text.contains(QStringLiteral("同名")));
+        QCOMPARE(text(child(album("open"), 0)), QStringLiteral("cat"));
+    }
+
+    // An album whose stored name has blanks around it (a store made
+    // elsewhere) is looked up as the tree shows it.
+    void albumStoredWithBlanksShowsItsPictures()
+    {
+        makeAlbums();
+        SqlStatement(m_f.store->connection(), QStringLiteral("UPDATE PicLibTable SET PicLibName = ' open ' "
+                                                             "WHERE PicLibName = 'open'"))
+            .exec();
+        WatchedModel watched(*m_f.library);
+        const QModelIndex open = watched.model.albumIndex(QStringLiteral(" open "));
+        QVERIFY(open.isValid());
+        QCOMPARE(texts(open), (QStringList{"cat", "dog", "bmp"}));
+        QCOMPARE(m_f.library->pictureIds(QStringLiteral(" open ")).size(), 3);
+        QVERIFY(m_f.library->deletePicture(QStringLiteral(" open "), QStringLiteral("dog")));
+        QCOMPARE(texts(open), (QStringList{"cat", "bmp"}));
+    }
+
     void renameCancelledStoresNothing()
     {
         makeAlbums();

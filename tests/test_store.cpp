@@ -3,6 +3,7 @@
 
 #include "AlbumStore.h"
 #include "EngineCipher.h"
+#include "JpegFixtures.h"
 #include "ScriptedPrompts.h"
 #include "Sql.h"
 #include "StoreSchema.h"
@@ -497,6 +498,83 @@ private slots:
 
         QVERIFY(m_f.store->backupStore(path, m_f.dir.filePath(QStringLiteral("backup"))));
         QVERIFY2(!TestStore::foreignWriterGetsIn(path), "a backup let go of the locks");
+    }
+
+    // A store with the three tables alone, without keys or relationships
+    // (as made elsewhere), and one an earlier version of this program gave
+    // tables of its own with foreign keys to those columns: pictures,
+    // thumbnails, hashes and passwords work on both, and deleting leaves
+    // nothing a new picture or album taking the same id would find.
+    void storeMadeElsewhere_data()
+    {
+        QTest::addColumn<bool>("keyedSideTables");
+        QTest::newRow("the three tables alone") << false;
+        QTest::newRow("with an earlier version's keyed tables") << true;
+    }
+    void storeMadeElsewhere()
+    {
+        QFETCH(bool, keyedSideTables);
+        const QString path = m_f.dir.filePath(QStringLiteral("bare-%1.pdb").arg(keyedSideTables));
+        {
+            SqlConnection db;
+            db.open(path, true);
+            StoreSchema::keyConnection(db);
+            db.execFixed("CREATE TABLE PicLibTable (PicLibID INTEGER, PicLibName TEXT, PicPass TEXT)");
+            db.execFixed("CREATE TABLE PicInfoTable (PicInfoID INTEGER, PicLibID INTEGER, PicName TEXT, PicExt TEXT)");
+            db.execFixed("CREATE TABLE PicTable (PicInfoID INTEGER, Pic BLOB)");
+            db.execFixed("INSERT INTO PicLibTable VALUES (1, 'old', 'secret')");
+            if (keyedSideTables) {
+                db.execFixed("CREATE TABLE PicHashTable (PicInfoID INTEGER NOT NULL PRIMARY KEY REFERENCES PicInfoTable "
+                             "(PicInfoID) ON DELETE CASCADE, Hash BLOB NOT NULL)");
+                db.execFixed("CREATE TABLE PicThumbTable (PicInfoID INTEGER NOT NULL PRIMARY KEY REFERENCES PicInfoTable "
+                             "(PicInfoID) ON DELETE CASCADE, Thumb BLOB NOT NULL)");
+                db.execFixed("CREATE TABLE PicKeyTable (PicLibID INTEGER NOT NULL PRIMARY KEY REFERENCES PicLibTable "
+                             "(PicLibID) ON DELETE CASCADE, KeySalt BLOB NOT NULL, KeyOps INTEGER NOT NULL, "
+                             "KeyMem INTEGER NOT NULL, WrappedKey BLOB NOT NULL)");
+            }
+        }
+        AlbumStore &store = *m_f.store;
+        QVERIFY(store.openStore(path));
+        // The text password an earlier version kept is converted.
+        QVERIFY(store.albumHasPassword(QStringLiteral("old")));
+        QVERIFY(store.checkAlbumPassword(QStringLiteral("old"), QStringLiteral("secret")));
+        QVERIFY(store.addAlbum(QStringLiteral("album"), QString()));
+        const int album = store.findAlbumId(QStringLiteral("album"));
+        const auto add = [&](const QString &name, const QByteArray &bytes) {
+            const QString file = m_f.dir.filePath(name + QStringLiteral(".jpg"));
+            AlbumStore::PictureFailure failure;
+            if (!TestStore::writeFile(file, bytes) || !store.addPicture(album, file, &failure))
+                QTest::qFail(qPrintable(name + QStringLiteral(" was not added: ") + failure.detail), __FILE__, __LINE__);
+            return store.findPictureId(album, name);
+        };
+        const QByteArray a = JpegFixtures::tagged("a"), b = JpegFixtures::tagged("b"), c = JpegFixtures::tagged("c");
+        QCOMPARE(add(QStringLiteral("a"), a), 1);
+        QCOMPARE(add(QStringLiteral("b"), b), 2);
+        QCOMPARE(store.storeThumbnails({{1, QByteArray("thumb a")}, {2, QByteArray("thumb b")}}), 2);
+        QVERIFY(store.setAlbumPassword(QStringLiteral("album"), QStringLiteral("pw")));
+        QVERIFY(store.setAlbumPassword(QStringLiteral("album"), QString()));
+        // A name the album has is refused, though the store has no rule.
+        AlbumStore::PictureFailure failure;
+        QVERIFY(!store.addPictureData(album, QStringLiteral("A"), QStringLiteral("jpg"), c, &failure));
+        QCOMPARE(failure.kind, AlbumStore::PictureFailure::DuplicateName);
+        QVERIFY(!store.renamePicture(album, QStringLiteral("b"), QStringLiteral("a"), &failure));
+        QCOMPARE(failure.kind, AlbumStore::PictureFailure::DuplicateName);
+
+        // The deleted picture's id is taken again, by a picture of its own.
+        QVERIFY(store.deletePicture(album, QStringLiteral("b")));
+        QCOMPARE(add(QStringLiteral("c"), c), 2);
+        QCOMPARE(store.pictureData(2), c);
+        QVERIFY(store.thumbnailData(2).isEmpty());
+        // A deleted album's id too: the new album starts empty.
+        QVERIFY(store.deleteAlbum(QStringLiteral("album")));
+        QVERIFY(store.addAlbum(QStringLiteral("again"), QString()));
+        QCOMPARE(store.findAlbumId(QStringLiteral("again")), album);
+        QCOMPARE(store.countPictures(album), 0);
+        for (const char *table : {"PicTable", "PicThumbTable", "PicHashTable"}) {
+            SqlStatement left(store.connection(), QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
+            QVERIFY(left.next());
+            QCOMPARE(left.int64(0), qint64(0));
+        }
     }
 
     void textRules()
