@@ -55,12 +55,26 @@ QString gbkTruncate(const QString &text, int maxBytes)
 
 bool isSafeName(const QString &text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
-        const bool direction = (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
-        if (control || direction)
+    // By the characters' Unicode categories, not a list: controls, the
+    // invisible format characters (direction marks, embeddings, overrides
+    // and isolates, zero-width characters, the byte order mark) and line
+    // and paragraph separators; and a lone half of a surrogate pair.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
             return false;
+        default:
+            break;
+        }
     }
     return true;
 }

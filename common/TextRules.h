@@ -33,10 +33,10 @@ QStringList wrapToWidth(const QString &text, int width);
 // surrogate pair is never split.
 QString gbkTruncate(const QString &text, int maxBytes);
 
-// False when the text holds a control character or a character that
-// changes the direction of the text around it (the bidirectional
-// embeddings, overrides and isolates): a name holding one could show as
-// another name.
+// False when the text holds a control character, an invisible format
+// character (those that change the direction of the text around it, the
+// zero-width ones) or a line or paragraph separator: a name holding one
+// could show as another name, or as nothing.
 bool isSafeName(const QString &text);
 
 // A name that stays one entry inside its folder: no slash, no NUL, not "."

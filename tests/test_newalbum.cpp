@@ -105,6 +105,10 @@ private slots:
                                            << "相册名称中不能包含控制字符或文字方向控制字符!" << "nameEdit";
         QTest::newRow("control character") << QStringLiteral("a\u0007b") << "" << int(PromptKind::Info)
                                            << "相册名称中不能包含控制字符或文字方向控制字符!" << "nameEdit";
+        QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << "" << int(PromptKind::Info)
+                                            << "相册名称中不能包含控制字符或文字方向控制字符!" << "nameEdit";
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "" << int(PromptKind::Info)
+                                        << "相册名称中不能包含控制字符或文字方向控制字符!" << "nameEdit";
         QTest::newRow("existing, other case") << "abc" << "" << int(PromptKind::Warning)
                                               << "该相册已经存在,请重新建立!" << "nameEdit";
         QTest::newRow("existing, with blanks") << "  ABC " << "" << int(PromptKind::Warning)

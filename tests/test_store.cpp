@@ -597,6 +597,35 @@ private slots:
                  (QStringList{"导入 quilbo", "--import 相", "册"}));
     }
 
+    // A name that could show as another name, or as nothing, is refused,
+    // judged by the characters' categories.
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << QStringLiteral("Trip 2019") << true;
+        QTest::newRow("Chinese, ideographic space") << QStringLiteral("家庭\u3000相册") << true;
+        QTest::newRow("accents, emoji") << QStringLiteral("Café 😀") << true;
+        QTest::newRow("control") << QStringLiteral("a\u0007b") << false;
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << false;
+        QTest::newRow("direction override") << QStringLiteral("evil\u202E") << false;
+        QTest::newRow("direction isolate") << QStringLiteral("a\u2067b") << false;
+        QTest::newRow("left-to-right mark") << QStringLiteral("a\u200Eb") << false;
+        QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << false;
+        QTest::newRow("zero-width space") << QStringLiteral("a\u200Bb") << false;
+        QTest::newRow("zero-width joiner") << QStringLiteral("a\u200Db") << false;
+        QTest::newRow("byte order mark") << QStringLiteral("\uFEFFa") << false;
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << false;
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << false;
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
+    }
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(isSafeName(name), safe);
+    }
+
 private:
     void openNewStore()
     {
