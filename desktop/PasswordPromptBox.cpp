@@ -1,6 +1,7 @@
 #include "PasswordPromptBox.h"
 
 #include "GbkLengthValidator.h"
+#include "PasswordKeys.h"
 #include "Prompts.h"
 #include "PromptWindow.h"
 
@@ -57,6 +58,7 @@ PasswordPromptBox::PasswordPromptBox(const QString &title, const QString &prompt
     // Masked so that nobody looking at the screen reads the password.
     m_entry->setEchoMode(QLineEdit::Password);
     m_entry->setValidator(new GbkLengthValidator(kPasswordMaxBytes, m_entry));
+    PasswordKeys::filter(m_entry);
     m_entry->setGeometry(du.x(8), m_prompt->y() + m_prompt->height() + 5, du.x(164),
                          m_entry->sizeHint().height());
 

@@ -3,6 +3,7 @@
 #include "AlbumLibrary.h"
 #include "Artwork.h"
 #include "GbkLengthValidator.h"
+#include "PasswordKeys.h"
 #include "Prompts.h"
 #include "TextRules.h"
 
@@ -194,6 +195,7 @@ QLineEdit *DialogBase::addPasswordEntry(const char *name, const QRect &geometry,
     entry->setGeometry(geometry);
     entry->setEchoMode(QLineEdit::Password);
     entry->setValidator(new GbkLengthValidator(maxBytes, entry));
+    PasswordKeys::filter(entry);
     return entry;
 }
 

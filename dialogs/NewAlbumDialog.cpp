@@ -2,6 +2,7 @@
 
 #include "AlbumLibrary.h"
 #include "GbkLengthValidator.h"
+#include "PasswordKeys.h"
 #include "Prompts.h"
 #include "TextRules.h"
 
@@ -18,12 +19,6 @@ constexpr int kPassMaxBytes = 15;
 // Characters the name entry discards when typed; "/" too, since an album
 // becomes a folder when it is exported.
 bool refusedInName(QChar c) { return QStringLiteral("+-.:;?@\\`~/").contains(c); }
-
-bool allowedInPass(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
 
 } // namespace
 
@@ -45,7 +40,7 @@ NewAlbumDialog::NewAlbumDialog(AlbumLibrary &library, QWidget *owner)
     passwordEdit->setGeometry(59, 87, 156, 17);
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordEdit->setValidator(new GbkLengthValidator(kPassMaxBytes, passwordEdit));
-    passwordEdit->installEventFilter(this);
+    PasswordKeys::filter(passwordEdit);
     addLabel(tr("(密码为可选)"), 220, 88)->setObjectName(QStringLiteral("passwordHintLabel"));
     createButton = addButton(tr("新建"), QRect(61, 118, 75, 21));
     createButton->setObjectName(QStringLiteral("createButton"));
@@ -68,8 +63,6 @@ bool NewAlbumDialog::eventFilter(QObject *watched, QEvent *event)
         // printable text and pass.
         if (text.size() == 1 && text.at(0).isPrint()) {
             if (watched == nameEdit && refusedInName(text.at(0)))
-                return true;
-            if (watched == passwordEdit && !allowedInPass(text.at(0)))
                 return true;
         }
     }

@@ -5,7 +5,6 @@
 #include "TextRules.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,8 +30,6 @@ SetAlbumPasswordDialog::SetAlbumPasswordDialog(AlbumLibrary &library, QWidget *o
     passwordEdit = addPasswordEntry("passwordEdit", QRect(86, 85, 207, 21), kPassMaxBytes);
     addLabel(tr("确认密码："), 21, 118);
     confirmEdit = addPasswordEntry("confirmEdit", QRect(86, 114, 207, 21), kPassMaxBytes);
-    passwordEdit->installEventFilter(this);
-    confirmEdit->installEventFilter(this);
     setButton = addButton(tr("设置"), QRect(136, 144, 75, 21));
     setButton->setObjectName(QStringLiteral("setButton"));
     closeButton = addButton(tr("关闭"), QRect(218, 144, 75, 21));
@@ -47,21 +44,6 @@ SetAlbumPasswordDialog::SetAlbumPasswordDialog(AlbumLibrary &library, QWidget *o
 }
 
 void SetAlbumPasswordDialog::albumListOpening() { refillAlbumChooser(library(), albumChooser, placeholder()); }
-
-bool SetAlbumPasswordDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // passEdit1KeyPress, for both entries: letters and digits only.
-    if (event->type() == QEvent::KeyPress && (watched == passwordEdit || watched == confirmEdit)) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() == 1 && text.at(0).isPrint()) {
-            const ushort c = text.at(0).unicode();
-            const bool allowed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            if (!allowed)
-                return true;
-        }
-    }
-    return DialogBase::eventFilter(watched, event);
-}
 
 void SetAlbumPasswordDialog::setPassword()
 {

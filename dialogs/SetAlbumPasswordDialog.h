@@ -21,7 +21,4 @@ public:
     QLineEdit *confirmEdit = nullptr;
     QPushButton *setButton = nullptr;
     QPushButton *closeButton = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };

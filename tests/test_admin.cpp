@@ -8,6 +8,8 @@
 #include "Modal.h"
 #include "ChangeAlbumPasswordDialog.h"
 #include "SetAlbumPasswordDialog.h"
+#include "NewAlbumDialog.h"
+#include "PasswordPromptBox.h"
 
 #include <QFileDialog>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QToolButton>
 
 namespace {
@@ -118,6 +121,35 @@ private slots:
         form.setButton->click();
         QCOMPARE(m_f.prompts->messages,
                  (QList<PromptRecord>{{PromptKind::Error, QStringLiteral("错误"), QStringLiteral("相册密码设置失败!")}}));
+    }
+
+    // Every password entry takes the same keys, and says when one is
+    // refused: "Secret 1" typed where the password is set is "Secret1"
+    // where it is asked for, never a lock-out.
+    void everyPasswordEntryTakesTheSameKeys()
+    {
+        NewAlbumDialog newAlbum(*m_f.library);
+        SetAlbumPasswordDialog setPassword(*m_f.library);
+        ChangeAlbumPasswordDialog changePassword(*m_f.library);
+        PasswordPromptBox prompt(QStringLiteral("访问密码"), QStringLiteral("该相册已设置访问密码,请输入密码:"));
+        const QList<QLineEdit *> entries{newAlbum.passwordEdit,         setPassword.passwordEdit,
+                                         setPassword.confirmEdit,       changePassword.oldPasswordEdit,
+                                         changePassword.newPasswordEdit, changePassword.confirmEdit,
+                                         prompt.entry()};
+        for (QLineEdit *entry : entries) {
+            entry->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(entry->window()));
+            entry->setFocus();
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            QTest::keyClicks(entry, QStringLiteral("Secret1"));
+            QVERIFY(!QToolTip::isVisible());
+            entry->clear();
+            QTest::keyClicks(entry, QStringLiteral("Secret 1!"));
+            QCOMPARE(entry->text(), QStringLiteral("Secret1"));
+            QCOMPARE(QToolTip::text(), QStringLiteral("密码只能输入字母和数字"));
+            entry->window()->hide();
+        }
     }
 
     void changePassword_data()

@@ -159,7 +159,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("OK keeps blanks") << " secret " << "ok" << " secret ";
+        QTest::newRow("OK, letters and digits alone typed") << " secret 1!" << "ok" << "secret1";
+        QTest::newRow("OK keeps what is pasted") << " secret " << "paste" << " secret ";
         QTest::newRow("Enter") << "abc" << "enter" << "abc";
         QTest::newRow("OK empty") << "" << "ok" << "";
         QTest::newRow("Cancel") << "abc" << "cancel" << "";
@@ -177,8 +178,11 @@ private slots:
             auto *box = static_cast<PasswordPromptBox *>(d);
             masked = box->entry()->echoMode() == QLineEdit::Password;
             startedEmpty = box->entry()->text().isEmpty();
-            QTest::keyClicks(box->entry(), typed);
-            if (how == QLatin1String("ok"))
+            if (how == QLatin1String("paste"))
+                box->entry()->setText(typed);
+            else
+                QTest::keyClicks(box->entry(), typed);
+            if (how == QLatin1String("ok") || how == QLatin1String("paste"))
                 box->okButton()->click();
             else if (how == QLatin1String("enter"))
                 QTest::keyClick(box->entry(), Qt::Key_Return);

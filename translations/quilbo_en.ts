@@ -1135,6 +1135,13 @@ Back it up often with &quot;Back Up Album Store&quot; in the &quot;Albums&quot; 
     </message>
 </context>
 <context>
+    <name>PasswordKeys</name>
+    <message>
+        <source>密码只能输入字母和数字</source>
+        <translation>A password takes letters and digits only</translation>
+    </message>
+</context>
+<context>
     <name>PictureCodec</name>
     <message>
         <source>%1
