@@ -52,22 +52,18 @@ void BackupStoreDialog::resizeEvent(QResizeEvent *event)
 
 QString BackupStoreDialog::runTargetChooser()
 {
-    QFileDialog dialog(this, QStringLiteral("Save file"));
+    // A folder: the backup is made inside it under a dated name, so that
+    // backups made there one after the other sit side by side.
+    QFileDialog dialog(this, tr("选择备份到的文件夹"));
     dialog.setObjectName(QStringLiteral("backupTargetChooser"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("All files (*.*)"));
-    if (m_lastFile.isEmpty()) {
-        dialog.setDirectory(startFolder());
-    } else {
-        dialog.setDirectory(QFileInfo(m_lastFile).absolutePath());
-        dialog.selectFile(QFileInfo(m_lastFile).fileName());
-    }
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setDirectory(m_lastFolder.isEmpty() || !QFileInfo(m_lastFolder).isDir() ? startFolder() : m_lastFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    m_lastFile = dialog.selectedFiles().first();
-    return m_lastFile;
+    m_lastFolder = dialog.selectedFiles().first();
+    return m_lastFolder;
 }
 
 void BackupStoreDialog::chooseTarget()

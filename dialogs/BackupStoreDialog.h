@@ -29,5 +29,5 @@ protected:
 
 private:
     QString m_storePath;
-    QString m_lastFile;
+    QString m_lastFolder;
 };

@@ -6,6 +6,7 @@
 #include "AlbumCipher.h"
 #include "Sql.h"
 
+#include <QDate>
 #include <QImage>
 #include <QSet>
 #include <QString>
@@ -350,12 +351,17 @@ public:
     // After a compaction that failed for lack of room on the store's disk,
     // the free space it needs in bytes; 0 after any other outcome.
     qint64 compactionRoomNeeded() const { return m_compactionRoomNeeded; }
-    // Copies the store file to the target (trimmed; the store's extension
-    // added when it holds no dot at all). Never replaces an existing file;
-    // the copy is flushed to disk, and a partial copy is removed on failure.
+    // Copies the store file to the target (trimmed; see backupTarget). Never
+    // replaces an existing file; the copy is flushed to disk, and a partial
+    // copy is removed on failure.
     bool backupStore(const QString &storePath, const QString &target);
-    // The file a backup to target is written to.
-    static QString backupTarget(const QString &storePath, const QString &target);
+    // The file a backup to target is written to: inside a folder (one that
+    // is there, or a path ending in a separator), the store's name with the
+    // day, e.g. pdate-2026-12-13.pdb, or with " (2)" ... where that is
+    // taken; else the target, with the store's extension added when it
+    // holds no dot at all.
+    static QString backupTarget(const QString &storePath, const QString &target,
+                                const QDate &day = QDate::currentDate());
 
 private:
     // The extension an exported picture's file takes.

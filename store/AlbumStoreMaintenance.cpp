@@ -8,6 +8,7 @@
 #include "StoreSchema.h"
 #include "TextRules.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -239,11 +240,23 @@ bool AlbumStore::compactIntoCopy(const QString &storePath)
     return replaced;
 }
 
-QString AlbumStore::backupTarget(const QString &storePath, const QString &target)
+QString AlbumStore::backupTarget(const QString &storePath, const QString &target, const QDate &day)
 {
     const QString file = QFileInfo(storePath).fileName();
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : file.mid(dot);
+    // A folder (one that is there, or a path ending in its separator) takes
+    // the backup inside it, under the store's name and the day, and a free
+    // name when that is taken: backups made there one after the other sit
+    // side by side.
+    if (target.endsWith(QLatin1Char('/')) || QFileInfo(target).isDir()) {
+        const QString folder = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
+        const QString name = (dot < 0 ? file : file.left(dot)) + QLatin1Char('-') + day.toString(Qt::ISODate);
+        QString candidate = folder + name + extension;
+        for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+            candidate = folder + name + QStringLiteral(" (%1)").arg(n) + extension;
+        return candidate;
+    }
     return target.contains(QLatin1Char('.')) ? target : target + extension;
 }
 

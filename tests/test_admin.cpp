@@ -279,39 +279,44 @@ private slots:
         QCOMPARE(m_f.prompts->messages.last(),
                  (PromptRecord{PromptKind::Info, QStringLiteral("提示"), QStringLiteral("请选择备份目录!")}));
 
-        // The chooser fills the entry; the copy gets the store's extension.
+        // The chooser gives a folder; the backups go inside it, each under
+        // a name of its own.
         const QString folder = m_f.dir.filePath(QStringLiteral("backup"));
         QVERIFY(QDir().mkpath(folder));
         onNextModal([&](QDialog *d) {
             auto *dialog = qobject_cast<QFileDialog *>(d);
+            QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
             dialog->setDirectory(folder);
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("album"));
+            dialog->selectFile(folder);
             static_cast<QDialog *>(dialog)->accept();
             if (dialog->isVisible())
                 dialog->reject();
         });
         form.browseButton->click();
-        QCOMPARE(form.targetEdit->text(), folder + QStringLiteral("/album"));
+        QCOMPARE(form.targetEdit->text(), folder);
         form.backupButton->click();
         QCOMPARE(m_f.prompts->messages.last().text, QStringLiteral("备份相册库成功!"));
-        QVERIFY(QFileInfo(folder + QStringLiteral("/album.pdb")).isFile());
+        form.backupButton->click();
+        QCOMPARE(m_f.prompts->messages.last().text, QStringLiteral("备份相册库成功!"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        // A file named is never replaced.
+        form.targetEdit->setText(folder + QStringLiteral("/album"));
+        form.backupButton->click();
+        QCOMPARE(m_f.prompts->messages.last().text, QStringLiteral("备份相册库成功!"));
         form.backupButton->click();
         QCOMPARE(m_f.prompts->messages.last(),
                  (PromptRecord{PromptKind::Error, QStringLiteral("错误"), QStringLiteral("备份相册库失败")}));
         QVERIFY(form.backupButton->isEnabled());
 
-        // The chooser opens again at the file it gave.
+        // The chooser opens again at the folder it gave.
         QString startFolder;
-        QString startName;
         onNextModal([&](QDialog *d) {
             auto *dialog = qobject_cast<QFileDialog *>(d);
             startFolder = dialog->directory().absolutePath();
-            startName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
             dialog->reject();
         });
         form.browseButton->click();
         QCOMPARE(startFolder, folder);
-        QCOMPARE(startName, QStringLiteral("album"));
         QCOMPARE(form.targetEdit->text(), folder + QStringLiteral("/album"));
     }
 

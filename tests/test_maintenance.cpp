@@ -8,6 +8,7 @@
 #include "TestStore.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QThread>
 #include <QProcess>
@@ -290,13 +291,20 @@ private slots:
         QTest::newRow("no extension") << "/backup/album" << "/backup/album.pdb";
         QTest::newRow("own extension") << "/backup/album.bak" << "/backup/album.bak";
         QTest::newRow("dot in a folder") << "/my.folder/album" << "/my.folder/album";
-        QTest::newRow("folder with its separator") << "/backup/" << "/backup/.pdb";
+        QTest::newRow("folder with its separator") << "/backup/" << "/backup/pdate-2026-12-13.pdb";
+        QTest::newRow("folder that is there") << "%1" << "%1/pdate-2026-12-13.pdb";
+        QTest::newRow("folder that is there, name taken") << "%1/taken" << "%1/taken/pdate-2026-12-13 (3).pdb";
     }
     void backupTargets()
     {
         QFETCH(QString, target);
         QFETCH(QString, file);
-        QCOMPARE(AlbumStore::backupTarget(QStringLiteral("/opt/quilbo/date/pdate.pdb"), target), file);
+        QVERIFY(QDir().mkpath(m_f.dir.filePath(QStringLiteral("taken"))));
+        for (const char *name : {"taken/pdate-2026-12-13.pdb", "taken/pdate-2026-12-13 (2).pdb"})
+            QVERIFY(TestStore::writeFile(m_f.dir.filePath(QLatin1String(name)), "a backup"));
+        QCOMPARE(AlbumStore::backupTarget(QStringLiteral("/opt/quilbo/date/pdate.pdb"), target.arg(m_f.dir.path()),
+                                          QDate(2026, 12, 13)),
+                 file.arg(m_f.dir.path()));
     }
 
     void backupCopiesAndNeverReplaces()
@@ -318,17 +326,25 @@ private slots:
             QCOMPARE(other.pictureData(other.findPictureId(1, it.key())), it.value());
         other.closeStore();
 
-        // A folder's path names the file beside it.
-        QVERIFY(m_f.store->backupStore(m_f.path, folder));
-        QVERIFY(QFileInfo(folder + QStringLiteral(".pdb")).isFile());
-        // Missing folder, an existing folder (with a dot), nothing at all.
+        // A folder takes the backups inside it, side by side, each whole.
+        const QString day = QFileInfo(m_f.path).completeBaseName() + QLatin1Char('-')
+                            + QDate::currentDate().toString(Qt::ISODate);
         const QString dotted = m_f.dir.filePath(QStringLiteral("my.folder"));
         QVERIFY(QDir().mkpath(dotted));
+        QVERIFY(m_f.store->backupStore(m_f.path, folder));
+        QVERIFY(m_f.store->backupStore(m_f.path, folder + QLatin1Char('/')));
+        QVERIFY(m_f.store->backupStore(m_f.path, dotted));
+        const QStringList inside{QStringLiteral("album.pdb"), QStringLiteral("%1 (2).pdb").arg(day),
+                                 QStringLiteral("%1.pdb").arg(day)};
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), inside);
+        for (const QString &made : inside.mid(1))
+            QCOMPARE(TestStore::readFile(folder + QLatin1Char('/') + made), TestStore::readFile(m_f.path));
+        QCOMPARE(QDir(dotted).entryList(QDir::Files), QStringList{QStringLiteral("%1.pdb").arg(day)});
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".pdb")));
+        // A missing folder, nothing at all.
         QVERIFY(!m_f.store->backupStore(m_f.path, m_f.dir.filePath(QStringLiteral("no/such/album"))));
-        QVERIFY(!m_f.store->backupStore(m_f.path, dotted));
+        QVERIFY(!m_f.store->backupStore(m_f.path, m_f.dir.filePath(QStringLiteral("no/such/"))));
         QVERIFY(!m_f.store->backupStore(m_f.path, QStringLiteral("   ")));
-        QVERIFY(QFileInfo(dotted).isDir());
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("album.pdb")});
     }
 
     // On file systems that refuse hard links (FAT and exFAT sticks, network

@@ -295,6 +295,10 @@ To protect your pictures, nothing will be written to this album.</translation>
         <source>备份相册库失败</source>
         <translation>Backing up the album store failed</translation>
     </message>
+    <message>
+        <source>选择备份到的文件夹</source>
+        <translation>Choose the Folder to Back Up To</translation>
+    </message>
 </context>
 <context>
     <name>ChangeAlbumPasswordDialog</name>
