@@ -3,6 +3,7 @@
 // camera, read with libexif.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 struct PhotoFacts
@@ -14,3 +15,11 @@ struct PhotoFacts
 // From the picture file's bytes (only its first part is looked at); empty
 // facts where it has no EXIF data or the data does not read.
 PhotoFacts photoFacts(const QByteArray &file);
+
+// A JPEG file encoded from a picture (upright, of that size), with the EXIF
+// data of the file it came from carried over: the date taken, the camera
+// and the rest kept, the orientation set to upright and the size in pixels
+// to the new one. The encoded file as it is where the original has no EXIF
+// data that reads, or too much for one JPEG segment even without its
+// thumbnail.
+QByteArray withExifOf(const QByteArray &encoded, const QByteArray &original, const QSize &size);

@@ -1,6 +1,8 @@
 #include "AlbumLibrary.h"
 
 #include "AlbumCipher.h"
+#include "FileWriting.h"
+#include "PictureCodec.h"
 #include "StoreCheck.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
@@ -55,6 +57,14 @@ bool AlbumLibrary::compact(const QString &storePath, qint64 *roomNeeded)
 bool AlbumLibrary::backUp(const QString &storePath, const QString &target)
 {
     return m_store.backupStore(storePath, target);
+}
+
+bool AlbumLibrary::saveShownPicture(const QImage &shown, const QByteArray &file, bool turned, const QString &path,
+                                    const QString &ext)
+{
+    if (!turned && PictureCodec::isJpeg(file))
+        return writeFileAtomically(path + QLatin1Char('.') + ext, file);
+    return m_store.savePictureFile(&shown, path, ext, file);
 }
 
 QString AlbumLibrary::errorMessage(const std::exception &error)

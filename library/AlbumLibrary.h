@@ -125,6 +125,13 @@ public:
     {
         return m_store.savePictureFile(picture, path, ext);
     }
+    // The picture shown saved as a file (path + "." + ext): a JPEG shown as
+    // stored (unturned) is written as its own file's bytes, with its date,
+    // camera and quality; any other picture encoded from what is shown,
+    // with its file's EXIF data carried over (upright). False on any
+    // failure (no partial file is left).
+    bool saveShownPicture(const QImage &shown, const QByteArray &file, bool turned, const QString &path,
+                          const QString &ext);
 
     using PictureFailure = AlbumStore::PictureFailure;
     // Stores the file as a new picture of the album; see AlbumStore::addPicture.

@@ -4,12 +4,15 @@
 
 #include "MainWindow.h"
 
+#include "PictureCodec.h"
+
 #include "AlbumGridView.h"
 #include "AlbumLibrary.h"
 #include "AlbumTreeModel.h"
 #include "AlbumTreeView.h"
 #include "Application.h"
 #include "DialogBase.h"
+#include "PictureCodec.h"
 #include "PictureSaveDialog.h"
 #include "PictureView.h"
 #include "PictureViewer.h"
@@ -292,13 +295,18 @@ void MainWindow::savePictureAs()
     const QString chosen = runSaveDialog();
     if (chosen.isEmpty())
         return;
-    const QImage picture = m_viewer->pictureAsShown();
+    // A JPEG shown as stored keeps its own bytes (its date, camera and
+    // quality); anything else is the picture as shown, with its file's
+    // EXIF data.
+    const QImage picture = m_viewer->isTurned() || !PictureCodec::isJpeg(m_viewer->shownFile())
+                               ? m_viewer->pictureAsShown()
+                               : QImage();
     // The name and the extension are joined once: holiday and holiday.jpg
     // both give holiday.jpg.
     const QString file = joinSaveName(chosen);
     const QString suffix = QFileInfo(file).suffix();
     const QString base = file.chopped(int(suffix.size()) + 1);
-    if (!m_library.savePictureFile(&picture, base, suffix))
+    if (!m_library.saveShownPicture(picture, m_viewer->shownFile(), m_viewer->isTurned(), base, suffix))
         Prompts::showError(tr("错误"), tr("图片另存为失败!,请检查磁盘是否已满!"));
 }
 

@@ -285,8 +285,10 @@ public:
     void loadPicture(QImage *picture, int pictureId);
     // Writes the picture as JPEG data to path + "." + ext, atomically. False
     // without a picture or on any failure (no partial file is left); a null
-    // picture writes nothing and gives true.
-    bool savePictureFile(const QImage *picture, const QString &path, const QString &ext);
+    // picture writes nothing and gives true. With the bytes of the file it
+    // was shown from, their EXIF data go with it (upright).
+    bool savePictureFile(const QImage *picture, const QString &path, const QString &ext,
+                         const QByteArray &original = QByteArray());
 
     // ---- thumbnails: one small JPEG per picture, upright, kept in a table
     // of its own that goes with its picture (a deleted picture takes its

@@ -5,6 +5,7 @@
 #include "AlbumStore.h"
 #include "FileWriting.h"
 #include "JpegCodec.h"
+#include "PhotoFacts.h"
 #include "PictureCodec.h"
 #include "StoreSchema.h"
 #include "StreamedBytes.h"
@@ -556,14 +557,17 @@ void AlbumStore::loadPicture(QImage *picture, int pictureId)
     *picture = PictureCodec::decode(AlbumCipher::isEncrypted(stored) ? plainPicture(pictureId, stored) : stored);
 }
 
-bool AlbumStore::savePictureFile(const QImage *picture, const QString &path, const QString &ext)
+bool AlbumStore::savePictureFile(const QImage *picture, const QString &path, const QString &ext,
+                                 const QByteArray &original)
 {
     if (!picture)
         return false;
     if (picture->isNull())
         return true;
     try {
-        return writeFileAtomically(path + QLatin1Char('.') + ext, JpegCodec::encode(*picture, JpegCodec::SaveQuality));
+        const QByteArray encoded = JpegCodec::encode(*picture, JpegCodec::SaveQuality);
+        return writeFileAtomically(path + QLatin1Char('.') + ext,
+                                   original.isEmpty() ? encoded : withExifOf(encoded, original, picture->size()));
     } catch (const std::exception &) {
         return false;
     }

@@ -3,15 +3,18 @@
 
 #include "FormFixture.h"
 #include "JpegCodec.h"
+#include "JpegFixtures.h"
 #include "Modal.h"
+#include "PhotoFacts.h"
 #include "AlbumStore.h"
 #include "PictureSaveDialog.h"
 #include "Wallpaper.h"
 
-#include <QToolButton>
+#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 using FormFixture::albumNode;
 
@@ -180,8 +183,11 @@ private slots:
 
         QModelIndex open = albumNode(*m_form, "open");
         select(FormFixture::child(open, 0));
-        FormFixture::viewer(*m_form)->zoomIn(); // the shown picture, zoomed, is what is saved
-        const QSize shown = FormFixture::view(*m_form)->pictureSize();
+        // A JPEG shown as stored (zoomed, but not turned) is saved as its
+        // own file.
+        FormFixture::viewer(*m_form)->zoomIn();
+        const QByteArray stored = m_f.store->pictureData(
+            m_f.store->findPictureId(m_f.store->findAlbumId(QStringLiteral("open")), QStringLiteral("cat")));
         const QString folder = m_f.dir.filePath(QStringLiteral("saved"));
         QVERIFY(QDir().mkpath(folder));
         QString title;
@@ -198,7 +204,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Save file"));
         QCOMPARE(filter, QStringLiteral("jpg文件(*.jpg)"));
         const QString file = folder + QStringLiteral("/holiday.jpg");
-        QCOMPARE(JpegCodec::decode(TestStore::readFile(file)).size(), shown);
+        QCOMPARE(TestStore::readFile(file), stored);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
         // The next time the dialog starts at that file; it replaces it
@@ -225,6 +231,47 @@ private slots:
         QCOMPARE(m_f.prompts->messages.size(), 0);
     }
 
+    // A picture shown turned, or of another format, is saved as shown,
+    // with the date taken and the camera of its file, upright.
+    void saveAsKeepsThePhotosFacts_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("turns");
+        QTest::newRow("JPEG, turned") << "jpg" << 1;
+        QTest::newRow("PNG") << "png" << 0;
+    }
+    void saveAsKeepsThePhotosFacts()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, turns);
+        const QImage image = JpegFixtures::quarters(40, 30);
+        QByteArray bytes;
+        if (format == QLatin1String("jpg")) {
+            bytes = JpegFixtures::withExifFacts(JpegFixtures::make(image, JpegFixtures::Kind::Baseline),
+                                                "2024:05:01 12:34:56", "Canon", "Canon EOS 5D");
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "PNG"));
+        }
+        const int album = m_f.store->findAlbumId(QStringLiteral("last"));
+        TestStore::addPictureBytes(m_f.dir, album, QStringLiteral("facts"), bytes);
+        m_form->action("refreshAction")->trigger();
+        FormFixture::expand(*m_form, albumNode(*m_form, "last"));
+        select(FormFixture::child(albumNode(*m_form, "last"), 1));
+        for (int i = 0; i < turns; ++i)
+            FormFixture::viewer(*m_form)->turnClockwise();
+        const QString folder = m_f.dir.filePath(QStringLiteral("facts"));
+        QVERIFY(QDir().mkpath(folder));
+        onNextModal([&](QDialog *d) { choose(qobject_cast<PictureSaveDialog *>(d), folder, QStringLiteral("out")); });
+        m_form->action("savePictureAsAction")->trigger();
+        const QByteArray saved = TestStore::readFile(folder + QStringLiteral("/out.jpg"));
+        QCOMPARE(JpegCodec::decode(saved).size(), turns % 2 ? QSize(30, 40) : QSize(40, 30));
+        const PhotoFacts facts = photoFacts(saved);
+        QCOMPARE(facts.taken, format == QLatin1String("jpg") ? QStringLiteral("2024-05-01 12:34") : QString());
+        QCOMPARE(JpegCodec::exifOrientation(saved), 1);
+    }
+
     void saveAsReplacesALinkNotItsTarget()
     {
         select(FormFixture::child(albumNode(*m_form, "open"), 0));
@@ -249,9 +296,11 @@ private slots:
             QSKIP("cannot mount a small tmpfs here (needs root)");
         FormFixture::viewer(*m_form)->loadedPicture() = QImage();
         select(FormFixture::child(albumNode(*m_form, "open"), 0));
-        // zoomed far in, the picture's JPEG data outgrow the small disk.
+        // Zoomed far in and turned, the picture's JPEG data outgrow the
+        // small disk.
         for (int i = 0; i < 32; ++i)
             FormFixture::viewer(*m_form)->zoomIn();
+        FormFixture::viewer(*m_form)->turnClockwise();
         onNextModal([&](QDialog *d) {
             auto *dialog = qobject_cast<PictureSaveDialog *>(d);
             choose(dialog, disk.path(), QStringLiteral("big.jpg"));

@@ -107,6 +107,10 @@ public:
     // picture fitted, the zoomed size zoomed, turned as shown: what save as
     // and the wallpaper write.
     QImage pictureAsShown();
+    // The file the picture shown was stored as (its bytes as imported), and
+    // whether it is shown turned.
+    QByteArray shownFile() const { return m_shown.data; }
+    bool isTurned() const { return m_quarterTurns != 0; }
     // Paints the shown picture, at full resolution and turned as shown, on
     // the printer's page, turned to the page and as large as it allows.
     void printTo(QPrinter *printer);
