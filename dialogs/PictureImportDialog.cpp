@@ -164,8 +164,9 @@ void PictureImportDialog::albumChosen()
 
 QStringList PictureImportDialog::runPictureChooser()
 {
-    PreviewFileDialog dialog(tr("选择图片(可多选)"), tr("图片文件(*.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.bmp)"),
-                             this);
+    // Every format the import takes, phone photos (HEIC) among them.
+    const QString patterns = QStringLiteral("*.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.bmp *.heic *.heif");
+    PreviewFileDialog dialog(tr("选择图片(可多选)"), tr("图片文件(%1)").arg(patterns), this);
     dialog.setObjectName(QStringLiteral("pictureChooser"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setFilter(dialog.filter() | QDir::Hidden);

@@ -396,7 +396,7 @@ private slots:
         const QString folder = m_f.dir.filePath(QStringLiteral("camera"));
         QVERIFY(QDir().mkpath(folder));
         const QByteArray jpeg = JpegFixtures::make(JpegFixtures::quarters(16, 16), JpegFixtures::Kind::Baseline);
-        for (const char *name : {"IMG_0001.JPG", "IMG_0002.jpeg", "notes.txt"})
+        for (const char *name : {"IMG_0001.JPG", "IMG_0002.jpeg", "IMG_0003.HEIC", "phone.heif", "notes.txt"})
             QVERIFY(TestStore::writeFile(folder + QLatin1Char('/') + QLatin1String(name), jpeg));
         QStringList listed;
         QString title;
@@ -407,7 +407,7 @@ private slots:
             auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
             // The folder is read in the background; the dialog is closed
             // whatever happens, so that a failure cannot hang the test.
-            const bool loaded = QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
+            const bool loaded = QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 4; }, 5000);
             for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
                 listed.append(view->model()->index(i, 0, view->rootIndex()).data().toString());
             if (loaded)
@@ -420,7 +420,7 @@ private slots:
         m_form->choosePicturesButton->click();
         QCOMPARE(title, QStringLiteral("选择图片(可多选)"));
         listed.sort();
-        QCOMPARE(listed, (QStringList{"IMG_0001.JPG", "IMG_0002.jpeg"}));
+        QCOMPARE(listed, (QStringList{"IMG_0001.JPG", "IMG_0002.jpeg", "IMG_0003.HEIC", "phone.heif"}));
         QCOMPARE(m_form->fileList->count(), 2);
     }
 

@@ -1298,10 +1298,6 @@ The pictures before it have been imported.</translation>
         <translation>Choose Pictures (several at once)</translation>
     </message>
     <message>
-        <source>图片文件(*.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.bmp)</source>
-        <translation>Pictures(*.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.bmp)</translation>
-    </message>
-    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
@@ -1364,6 +1360,10 @@ The pictures before it have been imported.</translation>
 ……还有 %1 个文件</source>
         <translation>
 ... and %1 more files</translation>
+    </message>
+    <message>
+        <source>图片文件(%1)</source>
+        <translation>Pictures(%1)</translation>
     </message>
 </context>
 <context>
