@@ -18,6 +18,8 @@
 #include "SetAlbumPasswordDialog.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
@@ -210,6 +212,18 @@ private:
     // inside the window.
     static void checkTextsFit(QWidget *window)
     {
+        // A chooser's text (its placeholder) fits beside its arrow.
+        for (QComboBox *chooser : window->findChildren<QComboBox *>()) {
+            if (!chooser->isVisible() || chooser->isEditable())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(chooser);
+            const QRect field =
+                chooser->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, chooser);
+            QVERIFY2(chooser->fontMetrics().horizontalAdvance(chooser->currentText()) <= field.width(),
+                     qPrintable(QStringLiteral("%1: %2 \"%3\"")
+                                    .arg(window->objectName(), chooser->objectName(), chooser->currentText())));
+        }
         for (QWidget *widget : window->findChildren<QWidget *>()) {
             if (!widget->isVisible() || (!qobject_cast<QLabel *>(widget) && !qobject_cast<QAbstractButton *>(widget)))
                 continue;

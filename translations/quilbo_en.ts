@@ -304,7 +304,7 @@ To protect your pictures, nothing will be written to this album.</translation>
     <name>ChangeAlbumPasswordDialog</name>
     <message>
         <source>&lt;请选择相册&gt;</source>
-        <translation>&lt;please choose an album&gt;</translation>
+        <translation>&lt;choose an album&gt;</translation>
     </message>
     <message>
         <source>相册密码修改</source>
@@ -1056,7 +1056,7 @@ Back it up often with &quot;Back Up Album Store&quot; in the &quot;Albums&quot; 
     </message>
     <message>
         <source>&lt;选择相册&gt;</source>
-        <translation>&lt;choose an album&gt;</translation>
+        <translation>&lt;album&gt;</translation>
     </message>
     <message>
         <source>关键词</source>
