@@ -35,6 +35,9 @@ struct ErrorManager
     // libjpeg: one of the negative codes below.
     int stopped;
     const std::atomic_bool *cancel;
+    // The data ended before the picture did (a file cut short): libjpeg
+    // only warns, and fills the rest with grey.
+    bool endedEarly;
 };
 
 void errorExit(j_common_ptr cinfo)
@@ -44,6 +47,17 @@ void errorExit(j_common_ptr cinfo)
 }
 
 void silentMessage(j_common_ptr) {}
+
+// libjpeg's warnings counted as its own are, and the end of the data noted.
+void noteMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    ++err->pub.num_warnings;
+    if (err->pub.msg_code == JWRN_JPEG_EOF)
+        err->endedEarly = true;
+}
 
 constexpr int kOutOfRange = -1;
 constexpr int kTooManyScans = -3;
@@ -421,6 +435,7 @@ struct Decompressor
         cinfo.err = jpeg_std_error(&err.pub);
         err.pub.error_exit = errorExit;
         err.pub.output_message = silentMessage;
+        err.pub.emit_message = noteMessage;
         err.cancel = cancel;
         jpeg_create_decompress(&cinfo);
         // libjpeg's own bound, should its buffers ever outgrow the share
@@ -549,8 +564,14 @@ QImage decode(const StreamedBytes &data, const DecodeOptions &options)
                                     header.adobe))
         throwCode(code);
 
-    return orientation == 1 ? image : ImageOps::upright(image, orientation);
+    if (orientation != 1)
+        image = ImageOps::upright(image, orientation);
+    if (d.err.endedEarly)
+        image.setText(QLatin1String(DamagedTextKey), QStringLiteral("ended early"));
+    return image;
 }
+
+bool isFromDamagedFile(const QImage &image) { return !image.text(QLatin1String(DamagedTextKey)).isEmpty(); }
 
 QImage decodePart(const QByteArray &data, const QRect &part, int eighths, const DecodeOptions &options)
 {

@@ -57,9 +57,14 @@ struct DecodeOptions
     bool blockAverages = false;
 };
 
+// A picture decoded from a file cut short carries this key among its texts
+// (QImage::text): what could be decoded is shown, and said to be damaged.
+constexpr const char *DamagedTextKey = "QuilboFileEndedEarly";
+bool isFromDamagedFile(const QImage &image);
+
 // Decodes to an RGB32 image turned upright by its EXIF orientation.
 // Greyscale, CMYK/YCCK and progressive pictures are converted; a truncated
-// picture gives what could be decoded. Throws JpegError, whose text says in
+// picture gives what could be decoded, marked (isFromDamagedFile). Throws JpegError, whose text says in
 // Chinese what is wrong, with the decoder's "JPEG error #n" as a detail.
 QImage decode(const QByteArray &data, const DecodeOptions &options = DecodeOptions());
 // The same, from bytes still arriving: decoded as they come in.

@@ -2,6 +2,7 @@
 
 #include "AlbumTreeModel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 AlbumTreeView::AlbumTreeView(AlbumTreeModel &model, QWidget *parent) : QTreeView(parent), m_model(model)
@@ -95,6 +96,18 @@ void AlbumTreeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTreeView::mousePressEvent(event);
+}
+
+void AlbumTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+    if (arrow && event->modifiers() == Qt::NoModifier
+        && AlbumTreeModel::levelOf(currentIndex()) == AlbumTreeModel::Level::Picture) {
+        emit stepRequested(event->key() == Qt::Key_Right);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void AlbumTreeView::nodeExpanded(const QModelIndex &index)

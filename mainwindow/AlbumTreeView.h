@@ -49,11 +49,15 @@ signals:
     void albumClosed(const QString &album);
     // The user asked for the tree's menu at that point of the viewport.
     void menuRequested(const QPoint &viewportPos);
+    // ← or → pressed on a picture: the previous or next picture, as in the
+    // viewer (on an album they close and open it, as in any tree).
+    void stepRequested(bool forward);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void openSelected();

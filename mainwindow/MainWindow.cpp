@@ -93,6 +93,9 @@ void MainWindow::createWindow(const QString &storePath)
             [this](const QModelIndex &current) { Application::guard([&] { showCurrentNode(current); }); });
     m_tree->setAlbumOpener([this](const QString &album) { return openAlbum(album); });
     connect(m_tree, &AlbumTreeView::albumClosed, this, [this](const QString &album) { m_library.lock(album); });
+    connect(m_tree, &AlbumTreeView::stepRequested, this, [this](bool forward) {
+        Application::guard([&] { forward ? showNextPicture() : showPreviousPicture(); });
+    });
     connect(m_viewer, &PictureViewer::pictureShown, this, [this] {
         selectShownPicture();
         // The neighbours are read once this picture is on screen.

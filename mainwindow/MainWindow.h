@@ -6,6 +6,7 @@
 // bar at the bottom. Every command is one action, found by its object name;
 // every widget is found by its object name too.
 
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QWidget>
 
@@ -210,6 +211,8 @@ private:
     QLabel *m_pictureDetails = nullptr;
     // The window the viewer fills while it is shown full screen, else null.
     QWidget *m_fullScreen = nullptr;
+    // The album whose grid full screen was started from, shown again after.
+    QPersistentModelIndex m_fullScreenFromGrid;
     // Steps the slideshow; null when none runs.
     QTimer *m_slideshow = nullptr;
     QMenu *m_functionMenu = nullptr;

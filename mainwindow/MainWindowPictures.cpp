@@ -4,8 +4,6 @@
 
 #include "MainWindow.h"
 
-#include "PictureCodec.h"
-
 #include "AlbumGridView.h"
 #include "AlbumLibrary.h"
 #include "AlbumTreeModel.h"
@@ -62,6 +60,19 @@ void MainWindow::toggleFullScreen()
     if (m_fullScreen) {
         leaveFullScreen();
         return;
+    }
+    // From an album's grid: its picture chosen there, else its first, and
+    // the grid again afterwards (a black screen showed nothing).
+    m_fullScreenFromGrid = QPersistentModelIndex();
+    if (m_viewerStack->currentWidget() == m_albumGrid && m_albumGrid->album().isValid()) {
+        const QModelIndex album = m_albumGrid->album();
+        const QModelIndex chosen = m_albumGrid->currentIndex().isValid() ? m_albumGrid->currentIndex()
+                                                                           : m_model->index(0, 0, album);
+        if (AlbumTreeModel::levelOf(chosen) != Level::Picture)
+            return; // an empty album: nothing to show
+        m_fullScreenFromGrid = album;
+        m_tree->setExpandedByCode(album, true);
+        m_tree->selectByCode(chosen);
     }
     // A window of its own, owned by this one: the viewer moves into it with
     // its keys (steps, zoom, turns), and comes back when it closes.
@@ -145,6 +156,15 @@ void MainWindow::leaveFullScreen()
     window->deleteLater();
     activateWindow();
     m_viewer->setFocus();
+    // Back to the grid it started from, at the picture shown last.
+    const QPersistentModelIndex album = std::exchange(m_fullScreenFromGrid, QPersistentModelIndex());
+    if (album.isValid()) {
+        const QModelIndex shown = commandPictureNode();
+        m_tree->selectByCode(album);
+        if (shown.isValid() && shown.parent() == album)
+            m_albumGrid->setCurrentIndex(shown);
+        m_albumGrid->setFocus();
+    }
 }
 
 void MainWindow::showCurrentNode(const QModelIndex &current)

@@ -72,8 +72,12 @@ void MainWindow::searchPicture()
     if (!openAlbum(album))
         return;
     const int pictureId = m_library.pictureId(album, keyword);
-    if (pictureId == -1)
+    if (pictureId == -1) {
+        // The shown picture stays; a search that seems to do nothing would
+        // leave the user wondering whether it ran.
+        Prompts::showInfo(tr("提示"), tr("相册“%1”中没有名为“%2”的图片。").arg(album, keyword));
         return;
+    }
     // Once shown, the found picture becomes the tree's selection.
     showPicture(pictureId, album, m_library.pictureName(pictureId));
 }

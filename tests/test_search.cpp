@@ -105,7 +105,12 @@ private slots:
         FormFixture::child<QToolButton>(*m_form, "searchButton")->click();
         FormFixture::settle(*m_form);
         QCOMPARE(FormFixture::view(*m_form)->picture(), shown);
-        QCOMPARE(m_f.prompts->messages.size(), 0);
+        // Each search that found nothing said so.
+        const auto notFound = [](const char *name) {
+            return PromptRecord{PromptKind::Info, QStringLiteral("提示"),
+                                QStringLiteral("相册“open”中没有名为“%1”的图片。").arg(QLatin1String(name))};
+        };
+        QCOMPARE(m_f.prompts->messages, (QList<PromptRecord>{notFound(""), notFound("bi"), notFound("nothing")}));
     }
 
     void zoomedViewerIsNotRefitted()

@@ -4,6 +4,8 @@
 #include "ImageOps.h"
 #include "PicturePrefetch.h"
 #include "Modal.h"
+#include "AlbumGridView.h"
+#include "AlbumTreeView.h"
 #include "FormFixture.h"
 #include "JpegCodec.h"
 #include "PictureCodec.h"
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QStackedWidget>
 #include <QTreeWidget>
 
 using JpegFixtures::Kind;
@@ -223,6 +226,47 @@ private slots:
         }
     }
 
+    // F11 with an album's grid on show: the picture chosen in the grid (else
+    // the album's first) full screen, not a black screen; back, the grid
+    // again, at the picture shown last.
+    void fullScreenFromTheGrid()
+    {
+        const QModelIndex album = FormFixture::child(FormFixture::root(*m_form), 0);
+        FormFixture::tree(*m_form)->setCurrentIndex(album);
+        FormFixture::settle(*m_form);
+        auto *grid = FormFixture::child<AlbumGridView>(*m_form, "albumGrid");
+        auto *stack = FormFixture::child<QStackedWidget>(*m_form, "viewerStack");
+        QCOMPARE(stack->currentWidget(), grid);
+        PictureViewer *viewer = FormFixture::viewer(*m_form);
+        m_form->action("fullScreenAction")->trigger();
+        QCOMPARE(viewer->window()->objectName(), QStringLiteral("fullScreenWindow"));
+        QTRY_VERIFY(!FormFixture::view(*m_form)->picture().isNull());
+        QCOMPARE(viewer->shownPicture().name, QStringLiteral("big"));
+        m_form->action("nextPictureAction")->trigger();
+        QTRY_COMPARE(viewer->shownPicture().name, QStringLiteral("small"));
+        QTest::keySequence(viewer, QKeySequence(Qt::Key_Escape));
+        QTRY_COMPARE(viewer->window(), m_form.get());
+        QCOMPARE(stack->currentWidget(), grid);
+        QCOMPARE(FormFixture::current(*m_form), album);
+        QCOMPARE(FormFixture::text(grid->currentIndex()), QStringLiteral("small"));
+    }
+
+    // ← and → in the tree, on a picture, step as they do in the viewer.
+    void arrowsInTheTreeStepThroughPictures()
+    {
+        select(QStringLiteral("small"));
+        AlbumTreeView *tree = FormFixture::tree(*m_form);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Right);
+        FormFixture::settle(*m_form);
+        QCOMPARE(FormFixture::text(FormFixture::current(*m_form)), QStringLiteral("narrow"));
+        QTest::keyClick(tree, Qt::Key_Left);
+        QTest::keyClick(tree, Qt::Key_Left);
+        FormFixture::settle(*m_form);
+        QCOMPARE(FormFixture::text(FormFixture::current(*m_form)), QStringLiteral("big"));
+        QCOMPARE(FormFixture::viewer(*m_form)->shownPicture().name, QStringLiteral("big"));
+    }
+
     // 幻灯片放映 (F5): full screen, the album's pictures one after the other
     // from the shown one and round again; Space pauses, Esc ends.
     void slideshow()
@@ -291,6 +335,20 @@ private slots:
         QTRY_COMPARE(details->text(), QStringLiteral("trip    6 张图片"));
         FormFixture::tree(*m_form)->setCurrentIndex(FormFixture::root(*m_form));
         QTRY_COMPARE(details->text(), QString());
+    }
+
+    // A JPEG file cut short shows what could be decoded, and says the file
+    // is damaged rather than showing a grey part unexplained.
+    void damagedFileIsSaidToBe()
+    {
+        const QByteArray whole = JpegFixtures::make(JpegFixtures::noisy(640, 480), Kind::Baseline);
+        addPicture(QStringLiteral("cut"), whole.left(whole.size() * 6 / 10));
+        auto *details = FormFixture::child<QLabel>(*m_form, "pictureDetails");
+        select(QStringLiteral("cut"));
+        QVERIFY2(details->text().startsWith(QStringLiteral("文件已损坏,只能显示其中一部分:   cut   640 × 480 像素")),
+                 qPrintable(details->text()));
+        select(QStringLiteral("small"));
+        QVERIFY(details->text().startsWith(QStringLiteral("small   ")));
     }
 
     void commandsOnAnEmptyViewerDoNothing()

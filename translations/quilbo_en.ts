@@ -1070,6 +1070,10 @@ Back it up often with &quot;Back Up Album Store&quot; in the &quot;Albums&quot; 
         <source>您确定要删除： %1  这个相册吗?</source>
         <translation>Are you sure you want to delete the album %1?</translation>
     </message>
+    <message>
+        <source>相册“%1”中没有名为“%2”的图片。</source>
+        <translation>The album “%1” has no picture named “%2”.</translation>
+    </message>
 </context>
 <context>
     <name>NewAlbumDialog</name>
@@ -1389,6 +1393,10 @@ The pictures before it have been imported.</translation>
     <message>
         <source>拍摄于 %1</source>
         <translation>taken %1</translation>
+    </message>
+    <message>
+        <source>文件已损坏,只能显示其中一部分:</source>
+        <translation>The file is damaged; only part of it can be shown:</translation>
     </message>
 </context>
 <context>

@@ -268,6 +268,9 @@ QString PictureViewer::shownDetails() const
         return QString();
     const QSize size = wholeSize();
     QStringList parts = {m_shown.picture.name, tr("%1 × %2 像素").arg(size.width()).arg(size.height())};
+    // Else a file cut short shows as a picture with a grey part, unexplained.
+    if (JpegCodec::isFromDamagedFile(m_loaded))
+        parts.prepend(tr("文件已损坏,只能显示其中一部分:"));
     if (!m_shown.data.isEmpty()) {
         parts.append(QLocale::system().formattedDataSize(m_shown.data.size(), 1, QLocale::DataSizeTraditionalFormat));
         const PhotoFacts facts = photoFacts(m_shown.data);
