@@ -16,6 +16,7 @@ AlbumLibrary::AlbumLibrary(AlbumStore &store, QObject *parent) : QObject(parent)
 bool AlbumLibrary::open(const QString &path)
 {
     m_unlocked.clear();
+    m_protectedHere.clear();
     return m_store.openStore(path);
 }
 
@@ -125,11 +126,19 @@ bool AlbumLibrary::deleteAlbum(const QString &name)
 bool AlbumLibrary::setAlbumPassword(const QString &name, const QString &password)
 {
     const QString album = storedName(name);
+    const bool wasOpenToAnyone = !m_store.albumHasPassword(album);
     if (!m_store.setAlbumPassword(album, password))
         return false;
-    // Its key was opened to change it: open now only if it was before.
-    if (!m_unlocked.contains(album))
+    if (wasOpenToAnyone && !trimText(password).isEmpty()) {
+        // Whoever just set the password has it: the album stays open as it
+        // was (a view showing its pictures goes on showing them), until it
+        // is closed; a dialog's end does not close it.
+        m_unlocked.insert(album);
+        m_protectedHere.insert(album);
+    } else if (!m_unlocked.contains(album)) {
+        // Its key was opened to change it: open now only if it was before.
         m_store.forgetAlbumKey(album);
+    }
     emit albumProtectionChanged(album);
     return true;
 }
@@ -155,6 +164,7 @@ void AlbumLibrary::lock(const QString &album)
 {
     const QString name = storedName(album);
     m_store.forgetAlbumKey(name);
+    m_protectedHere.remove(name);
     if (m_unlocked.remove(name))
         emit albumLocked(name);
 }
@@ -172,7 +182,7 @@ void AlbumLibrary::lockAllBut(const QStringList &keep)
 
 AlbumLibraryTask::~AlbumLibraryTask()
 {
-    const QSet<QString> opened = m_library.m_unlocked - m_before;
+    const QSet<QString> opened = m_library.m_unlocked - m_before - m_library.m_protectedHere;
     for (const QString &album : opened)
         m_library.lock(album);
 }

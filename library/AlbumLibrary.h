@@ -178,6 +178,8 @@ private:
     friend class AlbumLibraryTask;
     AlbumStore &m_store;
     QSet<QString> m_unlocked;
+    // Albums whose password was set here, open since: no task closes them.
+    QSet<QString> m_protectedHere;
     StoreCheck *m_check = nullptr;
     bool m_checkDone = true;
     std::function<void(bool)> m_waitIndicator;

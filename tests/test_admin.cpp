@@ -198,6 +198,39 @@ private slots:
         }
     }
 
+    // An album open in the tree whose password is set stays open for
+    // whoever set it: its pictures go on showing.
+    void settingThePasswordOfAnOpenAlbumKeepsItOpen()
+    {
+        for (const char *name : {"p", "q", "r", "s"})
+            TestStore::addPictureBytes(m_f.dir, 1, QLatin1String(name),
+                                       JpegFixtures::make(JpegFixtures::quarters(8, 8), JpegFixtures::Kind::Baseline));
+        auto main = FormFixture::open(m_f);
+        const QModelIndex open = FormFixture::albumNode(*main, QStringLiteral("open"));
+        FormFixture::expand(*main, open);
+        FormFixture::select(*main, FormFixture::child(open, 0));
+        QTRY_COMPARE(FormFixture::viewer(*main)->shownPicture().name, QStringLiteral("p"));
+        onNextModal([this](QDialog *d) {
+            auto *form = static_cast<SetAlbumPasswordDialog *>(d);
+            choose(*m_f.library, form->albumChooser, QStringLiteral("open"));
+            form->passwordEdit->setText(QStringLiteral("pw1"));
+            form->confirmEdit->setText(QStringLiteral("pw1"));
+            form->setButton->click();
+            form->closeButton->click();
+        });
+        main->action("setAlbumPasswordAction")->trigger();
+        QCOMPARE(m_f.prompts->messages.last().text, QStringLiteral("相册密码设置成功,请记住新密码!"));
+        QVERIFY(m_f.store->albumHasPassword(QStringLiteral("open")));
+        QVERIFY(FormFixture::isExpanded(*main, open));
+        // (Not one of the neighbours decoded ahead before.)
+        FormFixture::select(*main, FormFixture::child(open, 3));
+        QTRY_COMPARE(FormFixture::viewer(*main)->shownPicture().name, QStringLiteral("s"));
+        QCOMPARE(m_f.prompts->messages.size(), 1);
+        // Closed, it asks for its password as any protected album.
+        FormFixture::collapse(*main, open);
+        QVERIFY(!m_f.library->isUnlocked(QStringLiteral("open")));
+    }
+
     void removingThePasswordOpensTheAlbumFreely()
     {
         TestStore::addPictureBytes(m_f.dir, 2, QStringLiteral("p"),
