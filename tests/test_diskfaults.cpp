@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -104,6 +105,33 @@ private slots:
                       QVERIFY2(p.value() == m_sources.value(p.key()), qPrintable(p.key() + " is not whole"));
                   if (run.exitCode == 0)
                       QVERIFY2(stored.size() == m_sources.size(), qPrintable("success told of less:\n" + run.output));
+              });
+    }
+
+    // The same through the window's dialog, which makes the thumbnails as
+    // the pictures come in: what it says was imported is in the store.
+    void windowFolderImport_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no room") << QStringLiteral("ENOSPC");
+    }
+    void windowFolderImport()
+    {
+        QFETCH(QString, failure);
+        makeBase({});
+        const QString folder = m_dir.filePath(QStringLiteral("camera"));
+        sweep(failure, QStringLiteral(QUILBO_WINDOW_IMPORT), {runStore(), QStringLiteral("A"), folder},
+              [this](const Outcome &run) {
+                  QMap<QString, QByteArray> stored;
+                  const QString damage = openWhole(runStore(), QStringLiteral("A"), &stored);
+                  QVERIFY2(damage.isEmpty(), qPrintable(damage + "\n" + run.output));
+                  for (auto p = stored.cbegin(); p != stored.cend(); ++p)
+                      QVERIFY2(p.value() == m_sources.value(p.key()), qPrintable(p.key() + " is not whole"));
+                  static const QRegularExpression told(QStringLiteral("导入了 (\\d+) 张图片"));
+                  const QRegularExpressionMatch imported = told.match(run.output);
+                  if (imported.hasMatch())
+                      QVERIFY2(stored.size() >= imported.captured(1).toInt(),
+                               qPrintable("told of more than was stored:\n" + run.output));
               });
     }
 
