@@ -70,8 +70,11 @@ struct ExportTarget
 // The store opened, or the reason it was not, told on the terminal.
 bool openStore(AlbumStore &store, const QString &storePath)
 {
-    if (store.openStore(storePath))
+    if (store.openStore(storePath)) {
+        if (store.isReadOnly())
+            say(store.readOnlyMessage());
         return true;
+    }
     say(store.openFailure() == AlbumStore::OpenFailure::Missing
             ? QCoreApplication::translate("TerminalCommands", "找不到相册库文件: %1").arg(storePath)
             : store.openFailureMessage());
@@ -106,8 +109,11 @@ int importPicturesFromTerminal(const QString &storePath, const QString &album, c
     try {
         int albumId = store.findAlbumId(name);
         if (albumId < 0) {
-            if (!store.addAlbum(name, QString()) || (albumId = store.findAlbumId(name)) < 0) {
+            QString why;
+            if (!store.addAlbum(name, QString(), &why) || (albumId = store.findAlbumId(name)) < 0) {
                 say(QCoreApplication::translate("TerminalCommands", "无法建立相册: %1").arg(name));
+                if (!why.isEmpty())
+                    say(why);
                 return 1;
             }
             say(QCoreApplication::translate("TerminalCommands", "已新建相册: %1").arg(name));

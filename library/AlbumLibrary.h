@@ -28,6 +28,8 @@ public:
     // Opens the store file; false with openFailureMessage() when it cannot.
     bool open(const QString &path);
     QString openFailureMessage() const { return m_store.openFailureMessage(); }
+    // Why the store opened can only be read; empty when it can be written.
+    QString readOnlyMessage() const { return m_store.readOnlyMessage(); }
     bool isOpen() const { return m_store.isOpen(); }
     // The store file as opened (its real place).
     QString storePath() const { return m_store.path(); }

@@ -159,6 +159,8 @@ void MainWindow::createWindow(const QString &storePath)
         Prompts::showError(tr("错误"), m_library.openFailureMessage());
         return;
     }
+    if (const QString readOnly = m_library.readOnlyMessage(); !readOnly.isEmpty())
+        QTimer::singleShot(0, this, [readOnly] { Prompts::showWarning(tr("警告"), readOnly); });
     // A store error while reading it is told as any other; the tree keeps
     // its root.
     Application::guard([this] { refreshTree(); });

@@ -51,8 +51,9 @@ bool AlbumStore::openStore(const QString &path)
     // One owner per store: another program or tool writing meanwhile, or
     // compacting the file under this one, would lose pictures. The lock of
     // a process that died is taken over; one that cannot be made at all (a
-    // read-only folder, where nothing can be written anyway) does not stop
-    // the pictures from being shown.
+    // folder that cannot be written, a full disk) does not stop the
+    // pictures from being shown, but nothing is written then: another
+    // program could be writing the store unseen.
     // The lock lies beside the store's real place, however it is reached.
     const QString lockPath = lockFilePath(m_path);
     // A lock file is never a link: one there (even pointing nowhere) is no
@@ -73,13 +74,31 @@ bool AlbumStore::openStore(const QString &path)
             m_openFailure = OpenFailure::InUse;
             return false;
         }
+        const bool folderWritable = QFileInfo(QFileInfo(m_path).absolutePath()).isWritable();
+        m_readOnlyReason =
+            folderWritable
+                ? QCoreApplication::translate("AlbumStore", "无法在相册库所在的文件夹中建立锁文件 %1 (磁盘可能已满)。")
+                      .arg(QDir::toNativeSeparators(lockPath))
+                : QCoreApplication::translate("AlbumStore", "相册库所在的文件夹 %1 无法写入。")
+                      .arg(QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()));
         m_lock.reset();
     }
     if (!openConnection()) {
         m_lock.reset();
+        m_readOnlyReason.clear();
         return false;
     }
+    if (!m_readOnlyReason.isEmpty()) {
+        try {
+            m_connection.execFixed("PRAGMA query_only = ON");
+        } catch (const SqlError &) {
+            closeStore();
+            return false;
+        }
+    }
     m_openFailure = OpenFailure::None;
+    if (m_lock)
+        removeStaleWorkingFiles();
     {
         QFile note(wholeNotePath(m_path));
         const QByteArray identity = fileIdentity(m_path);
@@ -202,8 +221,18 @@ void AlbumStore::dropForeignKeysToNonKeys()
     t.commit();
 }
 
+QString AlbumStore::readOnlyMessage() const
+{
+    if (m_readOnlyReason.isEmpty())
+        return QString();
+    return m_readOnlyReason + QLatin1Char('\n')
+           + QCoreApplication::translate("AlbumStore", "相册库只能查看,不能修改 (导入、删除、改名、设置密码等都无法进行)。");
+}
+
 bool AlbumStore::writable() const
 {
+    if (!m_readOnlyReason.isEmpty())
+        return false;
     // The file, and its folder for the journal.
     return QFileInfo(m_path).isWritable() && QFileInfo(QFileInfo(m_path).absolutePath()).isWritable();
 }
@@ -293,6 +322,9 @@ void AlbumStore::markDamaged()
 
 void AlbumStore::checkBeforeWriting()
 {
+    constexpr int readOnly = 8; // SQLITE_READONLY
+    if (!m_readOnlyReason.isEmpty())
+        throw SqlError(readOnly, m_readOnlyReason.toStdString());
     if (!m_foundWhole && !m_damaged && m_checkWaiter)
         m_checkWaiter();
     if (!m_foundWhole && !m_damaged) {
@@ -355,6 +387,7 @@ void AlbumStore::closeStore()
     // what a failing disk did to it meanwhile) was never read back, and the
     // next opening checks every page again.
     m_foundWhole = false;
+    m_readOnlyReason.clear();
     m_albumKeys.clear();
     m_connection.setFailureObserver(nullptr);
     m_connection.close();

@@ -48,6 +48,12 @@ public:
     static QString lockFilePath(const QString &storePath);
     // The file of the open store.
     const QString &path() const { return m_path; }
+    // Opened for reading only, because its lock could not be made (its
+    // folder cannot be written, a full disk): what the user is told, in
+    // Chinese; empty when the store can be written. Every write is then
+    // refused (SqlError SQLITE_READONLY, with the reason).
+    QString readOnlyMessage() const;
+    bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
 
     // ---- damage
     // A store found damaged (a page that does not decrypt or check, a
@@ -104,10 +110,11 @@ public:
     // The album's id, or -1 when no album has that name or on any failure.
     int findAlbumId(const QString &name);
     // Adds an album with the name trimmed; false on failure and for a name
-    // that is not safe to show (isSafeName). With a password, the album is
-    // protected from the start: its verifier and wrapped key are written
-    // with it, and its key is kept open (see checkAlbumPassword).
-    bool addAlbum(const QString &name, const QString &password);
+    // that is not safe to show (isSafeName), with *why (when given) saying
+    // which, in Chinese. With a password, the album is protected from the
+    // start: its verifier and wrapped key are written with it, and its key
+    // is kept open (see checkAlbumPassword).
+    bool addAlbum(const QString &name, const QString &password, QString *why = nullptr);
     // Deletes every album of that name with its pictures; false on failure.
     bool deleteAlbum(const QString &name);
     // True when the album exists and its trimmed password is not empty.
@@ -452,6 +459,8 @@ private:
     // The picture's bytes as imported, from the bytes stored.
     QByteArray plainPicture(int pictureId, const QByteArray &stored);
     bool compactInPlace();
+    // Removes what a compaction into a copy cut short left beside the store.
+    void removeStaleWorkingFiles();
     bool compactIntoCopy(const QString &storePath);
 
     SqlConnection m_connection;
@@ -461,6 +470,8 @@ private:
     // The system's reason for a store that cannot be read.
     QString m_openError;
     bool m_damaged = false;
+    // Why the store was opened for reading only; empty when it was not.
+    QString m_readOnlyReason;
     // Every page of the file checked (or the note says nothing changed
     // since they were).
     bool m_foundWhole = false;

@@ -159,11 +159,7 @@ bool AlbumStore::compactIntoCopy(const QString &storePath)
     if (::stat(QFile::encodeName(storePath).constData(), &storeStat) != 0)
         return false;
 
-    // Working files of a compaction that was cut short (the program killed
-    // or the machine stopped) hold nothing the store does not have.
-    const QString workingPattern = QStringLiteral(".") + store.fileName() + QStringLiteral(".compact-*");
-    for (const QString &stale : QDir(store.absolutePath()).entryList({workingPattern}, QDir::Files | QDir::Hidden))
-        QFile::remove(store.absoluteDir().filePath(stale));
+    removeStaleWorkingFiles();
 
     // The working file lies beside the store, on the same file system, so
     // that it can replace the store in one rename.
@@ -238,6 +234,18 @@ bool AlbumStore::compactIntoCopy(const QString &storePath)
                                .toStdString());
     }
     return replaced;
+}
+
+void AlbumStore::removeStaleWorkingFiles()
+{
+    // Working files of a compaction that was cut short (the program killed
+    // or the machine stopped) hold nothing the store does not have, and
+    // with the store's lock held no compaction of another program is under
+    // way.
+    const QFileInfo store(m_path);
+    const QString workingPattern = QStringLiteral(".") + store.fileName() + QStringLiteral(".compact-*");
+    for (const QString &stale : QDir(store.absolutePath()).entryList({workingPattern}, QDir::Files | QDir::Hidden))
+        QFile::remove(store.absoluteDir().filePath(stale));
 }
 
 QString AlbumStore::backupTarget(const QString &storePath, const QString &target, const QDate &day)

@@ -7,10 +7,12 @@
 #include "JpegCodec.h"
 #include "PhotoFacts.h"
 #include "PictureCodec.h"
+#include "StoreError.h"
 #include "StoreSchema.h"
 #include "StreamedBytes.h"
 #include "TextRules.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -54,10 +56,13 @@ int AlbumStore::findAlbumId(const QString &name)
     }
 }
 
-bool AlbumStore::addAlbum(const QString &name, const QString &password)
+bool AlbumStore::addAlbum(const QString &name, const QString &password, QString *why)
 {
-    if (!isSafeName(name))
+    if (!isSafeName(name)) {
+        if (why)
+            *why = QCoreApplication::translate("AlbumStore", "相册名称中不能包含控制字符或文字方向控制字符!");
         return false;
+    }
     try {
         checkBeforeWriting();
         AlbumCipher::Key key;
@@ -67,7 +72,13 @@ bool AlbumStore::addAlbum(const QString &name, const QString &password)
         if (!key.isNull())
             m_albumKeys[id] = std::move(key);
         return true;
-    } catch (const std::exception &) {
+    } catch (const SqlError &e) {
+        if (why)
+            *why = storeErrorMessage(e);
+        return false;
+    } catch (const std::exception &e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
         return false;
     }
 }

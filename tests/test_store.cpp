@@ -11,6 +11,7 @@
 #include "TextRules.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -575,6 +576,74 @@ private slots:
             QVERIFY(left.next());
             QCOMPARE(left.int64(0), qint64(0));
         }
+    }
+
+    // A store whose lock cannot be made (its folder cannot be written, the
+    // disk is full) is opened for reading only, saying why: another program
+    // could be writing it unseen. Nothing is written to it, and it can be
+    // opened so more than once.
+    void storeWithoutItsLockIsOnlyRead_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a full disk") << "full";
+        QTest::newRow("a folder that cannot be written") << "read-only";
+    }
+    void storeWithoutItsLockIsOnlyRead()
+    {
+        QFETCH(QString, why);
+        const QString made = TestStore::makeStore(m_f.dir, QStringLiteral("readonly-%1.pdb").arg(why));
+        {
+            AlbumStore store;
+            QVERIFY(store.openStore(made));
+            QVERIFY(store.addAlbum(QStringLiteral("album"), QString()));
+        }
+        std::unique_ptr<TestStore::SmallDisk> disk;
+        QString path = made;
+        QString said = QStringLiteral("无法在相册库所在的文件夹中建立锁文件");
+        disk = std::make_unique<TestStore::SmallDisk>(m_f.dir.filePath(why), 256 * 1024);
+        if (!disk->isMounted())
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        path = disk->path() + QStringLiteral("/pdate.pdb");
+        QVERIFY(QFile::copy(made, path));
+        if (why == QLatin1String("full")) {
+            QFile filler(disk->path() + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        } else {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                       {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk->path()}),
+                     0);
+            said = QStringLiteral("相册库所在的文件夹 %1 无法写入").arg(disk->path());
+        }
+        const QByteArray before = digest(path);
+        AlbumStore first, second;
+        QVERIFY(first.openStore(path));
+        QVERIFY(first.isReadOnly());
+        QVERIFY2(first.readOnlyMessage().startsWith(said), qPrintable(first.readOnlyMessage()));
+        QVERIFY(first.readOnlyMessage().contains(QStringLiteral("相册库只能查看,不能修改")));
+        QVERIFY(first.findAlbumId(QStringLiteral("album")) > 0);
+        QVERIFY(!first.addAlbum(QStringLiteral("new"), QString()));
+        QVERIFY(!first.deleteAlbum(QStringLiteral("album")));
+        QVERIFY(second.openStore(path));
+        QVERIFY(second.isReadOnly());
+        first.closeStore();
+        second.closeStore();
+        QCOMPARE(digest(path), before);
+    }
+
+    // What a compaction into a copy that was cut short left beside the store
+    // is removed when the store is next opened.
+    void staleCompactionFilesGoAtOpening()
+    {
+        const QString path = TestStore::makeStore(m_f.dir, QStringLiteral("stale.pdb"));
+        const QString working = m_f.dir.filePath(QStringLiteral(".stale.pdb.compact-x1y2z3"));
+        QVERIFY(TestStore::writeFile(working, QByteArray(64 * 1024, 'x')));
+        QVERIFY(TestStore::writeFile(working + QStringLiteral("-journal"), QByteArray(512, 'x')));
+        QVERIFY(m_f.store->openStore(path));
+        QVERIFY(!QFileInfo::exists(working));
+        QVERIFY(!QFileInfo::exists(working + QStringLiteral("-journal")));
     }
 
     void textRules()

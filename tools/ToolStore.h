@@ -8,8 +8,11 @@
 
 inline bool openToolStore(AlbumStore &store, const char *tool, const QString &path)
 {
-    if (store.openStore(path))
+    if (store.openStore(path)) {
+        if (store.isReadOnly())
+            std::fprintf(stderr, "%s: %s\n", tool, qPrintable(store.readOnlyMessage()));
         return true;
+    }
     const char *why = "cannot be opened";
     switch (store.openFailure()) {
     case AlbumStore::OpenFailure::Missing:

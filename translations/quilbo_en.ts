@@ -215,6 +215,22 @@ To protect your pictures, nothing will be written to this album.</translation>
         <source>相册库已损坏,无法打开,请用备份恢复相册库!</source>
         <translation>The album store is damaged and cannot be opened. Please restore it from a backup!</translation>
     </message>
+    <message>
+        <source>无法在相册库所在的文件夹中建立锁文件 %1 (磁盘可能已满)。</source>
+        <translation>The lock file %1 cannot be made in the album store&apos;s folder (the disk may be full).</translation>
+    </message>
+    <message>
+        <source>相册库所在的文件夹 %1 无法写入。</source>
+        <translation>The album store&apos;s folder %1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>相册库只能查看,不能修改 (导入、删除、改名、设置密码等都无法进行)。</source>
+        <translation>The album store can be looked at but not changed (no import, delete, rename, password and so on).</translation>
+    </message>
+    <message>
+        <source>相册名称中不能包含控制字符或文字方向控制字符!</source>
+        <translation>An album name cannot contain control characters or text direction controls!</translation>
+    </message>
 </context>
 <context>
     <name>AlbumStoreMaintenance</name>
