@@ -98,13 +98,9 @@ private slots:
         sweep(failure, QStringLiteral(QUILBO_PROGRAM),
               {QStringLiteral("--store"), runStore(), QStringLiteral("--import"), QStringLiteral("A"), folder},
               [this](const Outcome &run) {
-                  QMap<QString, QByteArray> stored;
-                  const QString damage = openWhole(runStore(), QStringLiteral("A"), &stored);
-                  QVERIFY2(damage.isEmpty(), qPrintable(damage + "\n" + run.output));
-                  for (auto p = stored.cbegin(); p != stored.cend(); ++p)
-                      QVERIFY2(p.value() == m_sources.value(p.key()), qPrintable(p.key() + " is not whole"));
+                  const int stored = importedWhole(run);
                   if (run.exitCode == 0)
-                      QVERIFY2(stored.size() == m_sources.size(), qPrintable("success told of less:\n" + run.output));
+                      QVERIFY2(stored == m_sources.size(), qPrintable("success told of less:\n" + run.output));
               });
     }
 
@@ -122,15 +118,11 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("camera"));
         sweep(failure, QStringLiteral(QUILBO_WINDOW_IMPORT), {runStore(), QStringLiteral("A"), folder},
               [this](const Outcome &run) {
-                  QMap<QString, QByteArray> stored;
-                  const QString damage = openWhole(runStore(), QStringLiteral("A"), &stored);
-                  QVERIFY2(damage.isEmpty(), qPrintable(damage + "\n" + run.output));
-                  for (auto p = stored.cbegin(); p != stored.cend(); ++p)
-                      QVERIFY2(p.value() == m_sources.value(p.key()), qPrintable(p.key() + " is not whole"));
+                  const int stored = importedWhole(run);
                   static const QRegularExpression told(QStringLiteral("导入了 (\\d+) 张图片"));
                   const QRegularExpressionMatch imported = told.match(run.output);
                   if (imported.hasMatch())
-                      QVERIFY2(stored.size() >= imported.captured(1).toInt(),
+                      QVERIFY2(stored >= imported.captured(1).toInt(),
                                qPrintable("told of more than was stored:\n" + run.output));
               });
     }
@@ -274,6 +266,18 @@ private:
         QTest::addColumn<QString>("failure");
         QTest::newRow("no room") << QStringLiteral("ENOSPC");
         QTest::newRow("input/output error") << QStringLiteral("EIO");
+    }
+
+    // The store of the run opens whole and every picture its album "A"
+    // holds is one of the sources, whole; how many it holds (-1 when not).
+    int importedWhole(const Outcome &run)
+    {
+        QMap<QString, QByteArray> stored;
+        const QString damage = openWhole(runStore(), QStringLiteral("A"), &stored);
+        [&] { QVERIFY2(damage.isEmpty(), qPrintable(damage + "\n" + run.output)); }();
+        for (auto p = stored.cbegin(); p != stored.cend(); ++p)
+            [&] { QVERIFY2(p.value() == m_sources.value(p.key()), qPrintable(p.key() + " is not whole")); }();
+        return QTest::currentTestFailed() ? -1 : int(stored.size());
     }
 
     QString baseStore() const { return m_dir.filePath(QStringLiteral("base/s.pdb")); }
