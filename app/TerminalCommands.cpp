@@ -200,7 +200,8 @@ int exportAlbumFromTerminal(const QString &storePath, const QString &album, cons
             bool asImported = true;
             const QByteArray bytes = pictures->next(&asImported);
             const QString picture = store.pictureName(id);
-            const QString file = picture + QStringLiteral(".jpg");
+            // Named as the export dialog names it: a PNG stays a .png.
+            const QString file = picture + QLatin1Char('.') + store.exportExtension(id, bytes);
             bool existed = false;
             QString error;
             if (!safeEntryName(picture)) {

@@ -372,9 +372,11 @@ public:
     static QString backupTarget(const QString &storePath, const QString &target,
                                 const QDate &day = QDate::currentDate());
 
-private:
-    // The extension an exported picture's file takes.
+    // The extension an exported picture's file takes: jpg for a JPEG, else
+    // its format's (the one it came with where that names its format).
     QString exportExtension(int pictureId, const QByteArray &bytes);
+
+private:
     // The picture's bytes as imported written to folder/<its name>.jpg.
     bool writePictureFile(int pictureId, const QString &folder, const QByteArray &bytes);
     // Opens m_path with the database password; the lock is the caller's.

@@ -15,6 +15,7 @@
 #include "StreamedBytes.h"
 #include "TestStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -781,6 +782,29 @@ private slots:
             QCOMPARE(TestStore::readFile(out + QStringLiteral("/p%1.jpg").arg(i)), pictures.at(i));
             QCOMPARE(modeOf(out + QStringLiteral("/p%1.jpg").arg(i)), 0600u);
         }
+    }
+
+    // Each file is named for its format, as the export dialog names it: a
+    // PNG is not written as a .jpg.
+    void exportFromTheTerminalNamesTheFormat()
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(JpegFixtures::quarters(16, 16).save(&buffer, "PNG"));
+        const QByteArray jpeg = JpegFixtures::make(JpegFixtures::quarters(16, 16), JpegFixtures::Kind::Baseline);
+        QVERIFY(m_f.store->addAlbum(QStringLiteral("trip"), QString()));
+        TestStore::addPictureBytes(m_f.dir, 1, QStringLiteral("drawing"), png);
+        TestStore::addPictureBytes(m_f.dir, 1, QStringLiteral("photo"), jpeg);
+        m_f.store->closeStore();
+        const QString out = m_f.dir.filePath(QStringLiteral("named"));
+        QCOMPARE(QProcess::execute(QStringLiteral(QUILBO_PROGRAM), {QStringLiteral("--store"), m_f.path,
+                                                                    QStringLiteral("--export-album"),
+                                                                    QStringLiteral("trip"), out}),
+                 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("drawing.png"), QStringLiteral("photo.jpg")}));
+        QCOMPARE(TestStore::readFile(out + QStringLiteral("/drawing.png")), png);
     }
 
     // The rescue export writes nowhere a link points, and replaces no file.
