@@ -1,6 +1,5 @@
 #include "SqlConnection.h"
 
-#include "EngineCipher.h"
 #include "WriteCoalescing.h"
 
 #include <sqlite3.h>
@@ -14,7 +13,6 @@ void SqlConnection::open(const QString &path, bool create)
     // column read took and left: a connection is used by one thread at a
     // time (every thread that reads the store opens its own).
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    EngineCipher::install();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, WriteCoalescing::vfsName());
     if (rc != SQLITE_OK) {

@@ -2,7 +2,6 @@
 // countWhere, nextId, transactions and the schema's rules.
 
 #include "AlbumStore.h"
-#include "EngineCipher.h"
 #include "JpegFixtures.h"
 #include "ScriptedPrompts.h"
 #include "Sql.h"
@@ -339,8 +338,7 @@ private slots:
         QVERIFY(!runShell(sqlite3, path, QStringLiteral(".tables\n")).contains(QLatin1String("PicLibTable")));
     }
 
-    // The program encrypts and checks pages with a cipher of its own: the
-    // engine's own (the shell's) must read every page it writes, and the
+    // The standard shell reads every page the program writes, and the
     // program every page the shell writes, byte for byte.
     void pagesReadTheSameByTheEngineAlone()
     {
@@ -349,14 +347,6 @@ private slots:
             QSKIP("the sqlcipher shell is not installed");
         const QString path = TestStore::makeStore(m_f.dir, QStringLiteral("cipher.pdb"));
         QVERIFY(m_f.store->openStore(path));
-        {
-            SqlStatement version(m_f.store->connection(), QStringLiteral("PRAGMA cipher_version"));
-            QVERIFY(version.next());
-            SqlStatement provider(m_f.store->connection(), QStringLiteral("PRAGMA cipher_provider"));
-            QVERIFY(provider.next());
-            if (version.text(0).startsWith(QLatin1String("3.4.")))
-                QCOMPARE(provider.text(0), QString::fromLatin1(EngineCipher::providerName()));
-        }
         // Sizes within one page, over a few and over many overflow pages.
         const QList<int> sizes = {100, 9000, 3 << 20};
         QList<QByteArray> written;
