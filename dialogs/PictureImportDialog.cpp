@@ -1,4 +1,5 @@
 #include "PictureImportDialog.h"
+#include "FileReading.h"
 
 #include "PreviewFileDialog.h"
 
@@ -31,23 +32,25 @@ QString placeholder() { return QCoreApplication::translate("PictureImportDialog"
 // megabyte, or from more where the header goes on.
 QString whyNotShowable(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
+    if (QFileInfo(path).isDir())
         return QCoreApplication::translate("PictureImportDialog", "不是文件");
-    if (!file.open(QIODevice::ReadOnly))
-        return QCoreApplication::translate("PictureImportDialog", "无法读取 (%1)").arg(file.errorString());
-    if (file.size() == 0)
+    RegularFile start = readRegularFile(path, 1 << 20);
+    if (!start.error.isEmpty())
+        return QCoreApplication::translate("PictureImportDialog", "无法读取 (%1)").arg(start.error);
+    if (start.bytes.isEmpty())
         return QCoreApplication::translate("PictureImportDialog", "文件是空的");
-    QByteArray start = file.read(1 << 20);
-    for (;;) {
+    const qint64 size = QFileInfo(path).size();
+    for (bool whole = false;; whole = true) {
         try {
-            PictureCodec::checkHeader(start, file.size());
+            PictureCodec::checkHeader(start.bytes, size);
             return QString();
         } catch (const JpegCodec::JpegError &e) {
-            if (e.code() != JpegCodec::HeaderIncomplete)
+            if (e.code() != JpegCodec::HeaderIncomplete || whole)
                 return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
         }
-        start += file.readAll();
+        start = readRegularFile(path);
+        if (!start.error.isEmpty())
+            return QCoreApplication::translate("PictureImportDialog", "无法读取 (%1)").arg(start.error);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include "AlbumLibrary.h"
+#include "FileReading.h"
 #include "PhotoFacts.h"
 #include "TextRules.h"
 #include "Thumbnail.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 
 namespace PictureImport {
 
@@ -64,8 +66,9 @@ QStringList collectFiles(const QStringList &paths, QList<LeftOut> *leftOut)
     std::vector<Entry> entries;
     entries.reserve(size_t(files.size()));
     for (const QString &file : std::as_const(files)) {
-        QFile f(file);
-        const QByteArray start = f.open(QIODevice::ReadOnly) ? f.read(256 * 1024) : QByteArray();
+        // Whatever cannot be read here is told when the file is imported.
+        const QByteArray start =
+            readRegularFile(file, 256 * 1024, nullptr, std::numeric_limits<qint64>::max() - 1).bytes;
         entries.push_back({file, photoFacts(start).taken});
     }
     // The C locale's collation knows no numbers (IMG_10 would come before
@@ -101,19 +104,22 @@ namespace {
 // none is handed on.
 void yieldToTheStoring() { setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5); }
 
-ReadFile readAndHash(const QString &file, const Hasher &hash, const QSet<QByteArray> *known, bool ownThread)
+ReadFile readAndHash(const QString &file, const Hasher &hash, const QSet<QByteArray> *known, bool ownThread,
+                     const std::atomic<bool> *stop)
 {
     if (ownThread)
         yieldToTheStoring();
     ReadFile read;
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly))
-        read.bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        read.error = f.errorString();
-        read.bytes.clear();
+    // Only a regular file, and no more than a picture can hold: a link
+    // named x.jpg to a device would otherwise be read forever.
+    RegularFile regular = readRegularFile(file, kMaxPictureFileBytes, stop);
+    if (!regular.error.isEmpty() || regular.stopped) {
+        read.error = regular.stopped ? QStringLiteral("stopped") : regular.error;
         return read;
     }
+    read.bytes = std::move(regular.bytes);
+    if (stop && stop->load())
+        return read;
     if (hash)
         read.hash = hash(read.bytes);
     if (known && !read.bytes.isEmpty() && !known->contains(read.hash)) {
@@ -133,7 +139,9 @@ FilesAhead::FilesAhead(const QStringList &files, const Hasher &hash, ReadAhead r
     : m_files(files), m_hash(hash), m_readAhead(readAhead), m_known(std::move(known))
 {}
 
-FilesAhead::~FilesAhead() = default;
+// What is read ahead stops at its next few megabytes; the futures wait
+// for it as they go.
+FilesAhead::~FilesAhead() { m_stop = true; }
 
 ReadFile FilesAhead::next()
 {
@@ -162,7 +170,7 @@ void FilesAhead::readMore()
         if (!m_ahead.empty() && m_bytesAhead + size > aheadBytes)
             break;
         m_ahead.push_back({std::async(launch, readAndHash, file, m_hash, thumbnails ? &m_known : nullptr,
-                                      launch == std::launch::async),
+                                      launch == std::launch::async, &m_stop),
                            size});
         m_bytesAhead += size;
         ++m_nextToRead;

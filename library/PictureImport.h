@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <future>
@@ -104,6 +105,7 @@ private:
     const Hasher m_hash;
     const ReadAhead m_readAhead;
     const QSet<QByteArray> m_known;
+    std::atomic<bool> m_stop{false};
     std::deque<Ahead> m_ahead;
     qint64 m_bytesAhead = 0;
     qsizetype m_nextToRead = 0;

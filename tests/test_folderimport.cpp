@@ -4,6 +4,7 @@
 // and the terminal's --import with its exit status.
 #include "AlbumCipher.h"
 #include "FolderImportDialog.h"
+#include "FileReading.h"
 #include "FormFixture.h"
 #include "Modal.h"
 #include "JpegFixtures.h"
@@ -25,6 +26,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using JpegFixtures::Kind;
 
@@ -315,6 +318,59 @@ private slots:
         QCOMPARE(run({QStringLiteral("--import"), QStringLiteral("新相册"), folder}).first, 1);
         QCOMPARE(namesOf(*m_f.store, m_f.store->findAlbumId(QStringLiteral("新相册"))), (QStringList{"a", "b"}));
         QCOMPARE(namesOf(*m_f.store, m_f.store->findAlbumId(QStringLiteral("locked"))), QStringList{"a"});
+    }
+
+    // Only regular files are read, and none larger than a picture can be:
+    // links to devices, a pipe and a huge sparse file named as pictures are
+    // left out at once, each with its reason, and the pictures beside them
+    // come in (from the terminal, with a name that looks like an option
+    // after --).
+    void devicesPipesAndHugeFilesAreLeftOut()
+    {
+        m_f.store->closeStore();
+        const QString folder = m_f.dir.filePath(QStringLiteral("hostile"));
+        const QString elsewhere = m_f.dir.filePath(QStringLiteral("elsewhere.jpg"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TestStore::writeFile(folder + QStringLiteral("/a.jpg"), photo(40)));
+        QVERIFY(TestStore::writeFile(elsewhere, photo(41)));
+        QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/linked.jpg")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.jpg")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), folder + QStringLiteral("/random.jpg")));
+        QVERIFY(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.jpg")).constData(), 0600) == 0);
+        {
+            QFile huge(folder + QStringLiteral("/huge.jpg"));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.write(photo(42)) > 0);
+            QVERIFY(huge.resize(kMaxPictureFileBytes + 1));
+        }
+        const QString dashed = m_f.dir.filePath(QStringLiteral("-rf.jpg"));
+        QVERIFY(TestStore::writeFile(dashed, photo(43)));
+
+        QProcess program;
+        program.setWorkingDirectory(m_f.dir.path());
+        program.start(QStringLiteral(QUILBO_PROGRAM),
+                      {QStringLiteral("--store"), m_f.path, QStringLiteral("--import"), QStringLiteral("A"),
+                       QStringLiteral("--"), folder, QStringLiteral("-rf.jpg")});
+        QVERIFY(program.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(said.startsWith(QStringLiteral("导入了 3 张图片。")), qPrintable(said));
+        for (const char *name : {"zero.jpg", "random.jpg"})
+            QVERIFY2(said.contains(QStringLiteral("%1: 无法读取该文件 (不是普通文件,而是设备、管道或套接字)")
+                                       .arg(QString::fromUtf8(name))),
+                     qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("huge.jpg: 无法读取该文件 (文件太大,超过 512 MB")), qPrintable(said));
+        QVERIFY(m_f.store->openStore(m_f.path));
+        QStringList names = namesOf(*m_f.store, m_f.store->findAlbumId(QStringLiteral("A")));
+        names.sort();
+        QCOMPARE(names, (QStringList{"-rf", "a", "linked"}));
+
+        // A read told to stop stops, and keeps nothing.
+        std::atomic<bool> stop{true};
+        const RegularFile stopped = readRegularFile(elsewhere, kMaxPictureFileBytes, &stop);
+        QVERIFY(stopped.stopped && stopped.bytes.isEmpty());
+        QCOMPARE(readRegularFile(elsewhere).bytes, photo(41));
+        QCOMPARE(readRegularFile(elsewhere, 10).bytes, photo(41).left(10));
     }
 
     // 功能 → 导入文件夹...: an album, a folder, a run that can be cancelled

@@ -438,6 +438,21 @@ To protect your pictures, nothing will be written to this album.</translation>
     </message>
 </context>
 <context>
+    <name>FileReading</name>
+    <message>
+        <source>文件太大,超过 %1 MB,不是本程序能导入的图片</source>
+        <translation>too large (over %1 MB) to be a picture this program takes</translation>
+    </message>
+    <message>
+        <source>这是文件夹,不是文件</source>
+        <translation>this is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>不是普通文件,而是设备、管道或套接字</source>
+        <translation>not a regular file but a device, pipe or socket</translation>
+    </message>
+</context>
+<context>
     <name>FileWriting</name>
     <message>
         <source>%1 是一个链接,不会写到它指向的地方</source>
