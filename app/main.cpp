@@ -4,6 +4,7 @@
 #include "AlbumLibrary.h"
 #include <QCoreApplication>
 #include "AlbumStore.h"
+#include "ConfinedDecoder.h"
 #include "CoreDumps.h"
 #include "LargeBuffers.h"
 #include "Language.h"
@@ -211,6 +212,8 @@ int main(int argc, char **argv)
     if (Application::terminationRequested())
         return 0;
     window.show();
+    // A decoder for pictures of the other formats, ready before the first.
+    ConfinedDecoder::warmUp();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty())
         QTimer::singleShot(0, &window, [&window, files] { window.importPictureFiles(files); });

@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImageReader>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "FileReading.h"
+#include "PictureCodec.h"
 
 PreviewFileDialog::PreviewFileDialog(const QString &title, const QString &filter, QWidget *parent)
     : QFileDialog(parent)
@@ -30,20 +35,57 @@ void PreviewFileDialog::showEvent(QShowEvent *event)
     showPreview(selectedFiles().value(0));
 }
 
+namespace {
+
+// The picture in the file, at about the box's size: read only when it is a
+// regular file, decoded as every picture is (the other formats in the
+// confined decoder); null when it is none.
+QImage previewOf(const QString &path, const QSize &box, const std::atomic_bool *cancel)
+{
+    const RegularFile file = readRegularFile(path, kMaxPictureFileBytes, cancel);
+    if (!file.error.isEmpty() || file.stopped || file.bytes.isEmpty())
+        return QImage();
+    try {
+        const QSize size = PictureCodec::uprightSize(file.bytes);
+        JpegCodec::DecodeOptions options;
+        options.cancel = cancel;
+        options.scaleDenominator = JpegCodec::scaleDenominatorFor(size, size.scaled(box, Qt::KeepAspectRatio));
+        const QImage image = PictureCodec::decode(file.bytes, options);
+        // Made smaller to fit, never stretched up.
+        if (image.width() > box.width() || image.height() > box.height())
+            return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image;
+    } catch (const std::exception &) {
+        return QImage();
+    }
+}
+
+} // namespace
+
+PreviewFileDialog::~PreviewFileDialog() { m_cancel->store(true); }
+
 void PreviewFileDialog::showPreview(const QString &path)
 {
-    // Scaled down while read, never stretched up: a camera picture previews
-    // quickly.
-    QImage image;
-    if (QFileInfo(path).isFile()) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > m_preview->width() || size.height() > m_preview->height()))
-            reader.setScaledSize(size.scaled(m_preview->size(), Qt::KeepAspectRatio));
-        image = reader.read();
-    }
-    m_preview->setPixmap(QPixmap::fromImage(image));
+    // Decoded on another thread: a picture that takes long never holds the
+    // dialog. The one under way is stopped when another is chosen.
+    m_cancel->store(true);
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_preview->setPixmap(QPixmap());
+    if (!QFileInfo(path).isFile())
+        return;
+    const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+    const QPointer<PreviewFileDialog> dialog(this);
+    const QSize box = m_preview->size();
+    QThreadPool::globalInstance()->start([dialog, path, box, cancel] {
+        const QImage image = previewOf(path, box, cancel.get());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [dialog, image, cancel] {
+                if (dialog && !cancel->load())
+                    dialog->m_preview->setPixmap(QPixmap::fromImage(image));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QStringList PreviewFileDialog::selectedFilesInListOrder() const

@@ -1,5 +1,6 @@
 #include "Thumbnail.h"
 
+#include "ConfinedDecoder.h"
 #include "ImageOps.h"
 #include "JpegCodec.h"
 #include "PictureCodec.h"
@@ -17,6 +18,10 @@ QSize sizeFor(const QSize &picture)
 
 QByteArray make(const QByteArray &picture)
 {
+    // A picture of another format is made smaller where it is decoded:
+    // only the thumbnail comes back.
+    if (!PictureCodec::otherFormat(picture).isEmpty() && !ConfinedDecoder::isHelper())
+        return ConfinedDecoder::thumbnail(picture);
     const QSize upright = PictureCodec::uprightSize(picture);
     const QSize target = sizeFor(upright);
     JpegCodec::DecodeOptions options;

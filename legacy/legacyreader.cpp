@@ -4,6 +4,7 @@
 // of the program: a damaged file that makes the library hang or crash takes
 // this process down, never the program. The file is opened read-only.
 
+#include "Confinement.h"
 #include "LegacyStream.h"
 
 #include <mdbtools.h>
@@ -11,13 +12,9 @@
 #include <QByteArray>
 #include <QList>
 
-#include <seccomp.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,42 +128,15 @@ void sendPicture(MdbHandle *mdb, BoundTable &pictures, int column, qint32 id, qi
 }
 
 // From here on the reader can only read the file it has open and write to
-// the program: no new files, no network, no other program, no more than
-// 1 GiB of memory and two minutes of the processor. A call outside the
-// few it needs kills it, and the program reports a reader that crashed.
+// the program: no more than 1 GiB of memory and two minutes of the
+// processor. A call outside the few it needs kills it, and the program
+// reports a reader that crashed.
 void confine()
 {
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        fail(QT_TRANSLATE_NOOP("LegacyReader", "无法限制读取旧版相册库的程序"));
-    const struct
-    {
-        int resource;
-        rlim_t limit;
-    } limits[] = {
-        {RLIMIT_AS, rlim_t(1) << 30}, {RLIMIT_CPU, 120}, {RLIMIT_FSIZE, 0}, {RLIMIT_NPROC, 0}, {RLIMIT_CORE, 0},
-    };
-    for (const auto &l : limits) {
-        const rlimit value = {l.limit, l.limit};
-        if (::setrlimit(l.resource, &value) != 0)
-            fail(QT_TRANSLATE_NOOP("LegacyReader", "无法限制读取旧版相册库的程序"));
-    }
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
-    if (!filter)
-        fail(QT_TRANSLATE_NOOP("LegacyReader", "无法限制读取旧版相册库的程序"));
-    // Measured on the old stores: reading and seeking the open file,
-    // memory for the library, writing to the pipe, ending.
-    const int allowed[] = {
-        SCMP_SYS(read),   SCMP_SYS(pread64), SCMP_SYS(lseek),    SCMP_SYS(fstat),   SCMP_SYS(newfstatat),
-        SCMP_SYS(write),  SCMP_SYS(writev),  SCMP_SYS(brk),      SCMP_SYS(mmap),    SCMP_SYS(munmap),
-        SCMP_SYS(mremap), SCMP_SYS(madvise), SCMP_SYS(mprotect), SCMP_SYS(futex),   SCMP_SYS(close),
-        SCMP_SYS(exit),   SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
-    };
-    bool ok = true;
-    for (const int call : allowed)
-        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
-    ok = ok && seccomp_load(filter) == 0;
-    seccomp_release(filter);
-    if (!ok)
+    Confinement::Limits limits;
+    limits.addressSpace = rlim_t(1) << 30;
+    limits.processorSeconds = 120;
+    if (!Confinement::confine(limits))
         fail(QT_TRANSLATE_NOOP("LegacyReader", "无法限制读取旧版相册库的程序"));
 }
 

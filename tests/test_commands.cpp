@@ -216,7 +216,9 @@ private slots:
             auto *dialog = qobject_cast<PictureSaveDialog *>(d);
             startFolder = dialog->directory().absolutePath();
             startName = dialog->findChild<QLineEdit *>()->text();
-            previewed = !dialog->preview()->pixmap().isNull();
+            // Decoded off the window's thread, shown as soon as it is.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->preview()->pixmap().isNull(), 10000);
+            previewed = true;
             static_cast<QDialog *>(dialog)->accept();
         });
         m_form->action("savePictureAsAction")->trigger();

@@ -1204,6 +1204,18 @@ Back it up often with &quot;Back Up Album Store&quot; in the &quot;Albums&quot; 
         <source>图片数据读取失败,无法显示</source>
         <translation>Reading the picture data failed; it cannot be shown</translation>
     </message>
+    <message>
+        <source>无法启动图片解码程序</source>
+        <translation>The picture decoder could not be started</translation>
+    </message>
+    <message>
+        <source>图片太大或已损坏,10 秒内无法显示</source>
+        <translation>The picture is too large or damaged: it could not be shown within 10 seconds</translation>
+    </message>
+    <message>
+        <source>图片已损坏或太大,无法显示</source>
+        <translation>The picture is damaged or too large to be shown</translation>
+    </message>
 </context>
 <context>
     <name>PictureImport</name>

@@ -1,0 +1,69 @@
+// quilbo-decoder: decodes pictures of the formats other than JPEG for the
+// program (see ConfinedDecoder.h), one request at a time on the socket it
+// is given as its standard input. Everything it will need is loaded first
+// (Qt's image readers, libheif's decoders); then it confines itself and
+// touches nothing but that socket.
+
+#include "ConfinedDecoder.h"
+#include "Confinement.h"
+#include "OtherFormats.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <libheif/heif.h>
+#include <seccomp.h>
+
+#include <csignal>
+#include <malloc.h>
+
+namespace {
+
+// A tiny picture of each format, read once, so that every reader's
+// library is loaded while files can still be opened.
+void loadEveryReader()
+{
+    QImage tiny(2, 2, QImage::Format_ARGB32);
+    tiny.fill(Qt::red);
+    for (const char *format : {"png", "webp", "tiff", "bmp"}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(tiny))
+            continue;
+        try {
+            OtherFormats::decode(buffer.data(), JpegCodec::DecodeOptions());
+        } catch (const std::exception &) {
+        }
+    }
+    // A 1 x 1 GIF: Qt writes none.
+    static const unsigned char gif[] = {'G',  'I',  'F',  '8',  '9',  'a',  1,    0,    1,    0,    0x80, 0,
+                                        0,    0xff, 0,    0,    0,    0,    0,    0x2c, 0,    0,    0,    0,
+                                        1,    0,    1,    0,    0,    2,    2,    0x44, 1,    0,    0x3b};
+    try {
+        OtherFormats::decode(QByteArray(reinterpret_cast<const char *>(gif), sizeof gif), JpegCodec::DecodeOptions());
+    } catch (const std::exception &) {
+    }
+    heif_init(nullptr);
+}
+
+} // namespace
+
+int main()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    // One heap shared by its threads: address space for the pictures, not
+    // for arenas.
+    ::mallopt(M_ARENA_MAX, 2);
+    ConfinedDecoder::becomeHelper();
+    loadEveryReader();
+    Confinement::Limits limits;
+    // The budget beyond what it holds now, with room for the threads'
+    // stacks.
+    limits.addressSpace = Confinement::addressSpaceInUse() + rlim_t(OtherFormats::MemoryBudget) + (rlim_t(128) << 20);
+    limits.threads = true;
+    if (!Confinement::confine(limits, {SCMP_SYS(getrusage), SCMP_SYS(setrlimit), SCMP_SYS(prlimit64)}))
+        return 3;
+    return ConfinedDecoder::serve(0);
+}
