@@ -201,11 +201,11 @@ int exportAlbumFromTerminal(const QString &storePath, const QString &album, cons
             const QByteArray bytes = pictures->next(&asImported);
             const QString picture = store.pictureName(id);
             // Named as the export dialog names it: a PNG stays a .png.
-            const QString file = picture + QLatin1Char('.') + store.exportExtension(id, bytes);
+            const QString file = store.exportFileName(id, bytes);
             bool existed = false;
             QString error;
-            if (!safeEntryName(picture)) {
-                skipped.append(QCoreApplication::translate("TerminalCommands", "%1 (名称不能作为文件名)").arg(picture));
+            if (file.isEmpty()) {
+                skipped.append(QCoreApplication::translate("TerminalCommands", "%1 (名称不能作为文件名)").arg(shownName(picture)));
                 continue;
             }
             if (!target.writeNewFile(file, bytes, made.fileMode, &existed, &error)) {

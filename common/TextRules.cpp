@@ -53,30 +53,78 @@ QString gbkTruncate(const QString &text, int maxBytes)
     return text.left(i);
 }
 
-bool isSafeName(const QString &text)
+namespace {
+
+// By the characters' Unicode categories, not a list: controls, the
+// invisible format characters (direction marks, embeddings, overrides and
+// isolates, zero-width characters, the byte order mark) and line and
+// paragraph separators; and a lone half of a surrogate pair.
+bool isInvisible(char32_t c)
 {
-    // By the characters' Unicode categories, not a list: controls, the
-    // invisible format characters (direction marks, embeddings, overrides
-    // and isolates, zero-width characters, the byte order mark) and line
-    // and paragraph separators; and a lone half of a surrogate pair.
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Calls take(c, text) for each character of text, a surrogate pair as one.
+template<typename Take>
+void forEachCharacter(const QString &text, Take take)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype start = i;
         char32_t c = text.at(i).unicode();
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Other_Surrogate:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return false;
-        default:
-            break;
-        }
+        take(c, QStringView(text).mid(start, i - start + 1));
     }
-    return true;
+}
+
+} // namespace
+
+bool isSafeName(const QString &text)
+{
+    bool safe = true;
+    forEachCharacter(text, [&](char32_t c, QStringView) { safe = safe && !isInvisible(c); });
+    return safe;
+}
+
+QString shownName(const QString &name)
+{
+    bool isolate = false;
+    QString shown;
+    shown.reserve(name.size());
+    forEachCharacter(name, [&](char32_t c, QStringView character) {
+        const QChar::Direction direction = QChar::direction(c);
+        if (direction == QChar::DirR || direction == QChar::DirAL)
+            isolate = true;
+        if (isInvisible(c)) {
+            isolate = true;
+            shown += QStringLiteral("⟨U+%1⟩").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        } else {
+            shown += character;
+        }
+    });
+    return isolate ? QChar(0x2068) + shown + QChar(0x2069) : name;
+}
+
+QString withoutInvisibles(const QString &name)
+{
+    QString kept;
+    kept.reserve(name.size());
+    forEachCharacter(name, [&](char32_t c, QStringView character) {
+        if (!isInvisible(c))
+            kept += character;
+    });
+    return kept;
 }
 
 bool safeEntryName(const QString &name)

@@ -43,6 +43,15 @@ bool isSafeName(const QString &text);
 // or "..".
 bool safeEntryName(const QString &name);
 
+// A name as the windows show it, for names made elsewhere that hold what
+// isSafeName refuses: each invisible character shown as ⟨U+202E⟩, and the
+// whole isolated from the text around it (between U+2068 and U+2069) when
+// it held any or runs from right to left, so that it can reorder nothing
+// beside it. Other names come back as they are.
+QString shownName(const QString &name);
+// A name as a file name: the characters isSafeName refuses left out.
+QString withoutInvisibles(const QString &name);
+
 // Names taken (as the store compares them, letter case A to Z aside), and
 // for each name the next suffix to try: a name taken many times over gets
 // its suffix without trying every one before it again.

@@ -552,7 +552,9 @@ QVariant AlbumTreeModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole:
         case Qt::EditRole: {
             const AlbumStore::PictureRow *picture = pictureAt(album, index.row());
-            return picture ? picture->name : QString();
+            if (!picture)
+                return QString();
+            return role == Qt::DisplayRole ? shownName(picture->name) : picture->name;
         }
         case Qt::DecorationRole:
             return m_icons.value(4);
@@ -573,6 +575,7 @@ QVariant AlbumTreeModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
+        return shownName(node->text);
     case Qt::EditRole:
         return node->text;
     case Qt::DecorationRole:

@@ -11,6 +11,10 @@
 // and an album of thousands opens on the picture found without reading
 // them all.
 //
+// A node's DisplayRole is its name as shown (shownName: a name made
+// elsewhere with invisible characters shows them); EditRole is the name
+// itself, as the library knows it.
+//
 // Each node carries the index of the image it shows in ImageIndexRole (0/1
 // the root closed/open, 2/3 an album closed/open, 4 a picture), as the view
 // tells it which branches are open; with node icons set, the same image is

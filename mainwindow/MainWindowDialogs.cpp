@@ -35,7 +35,7 @@ void MainWindow::deleteSelectedAlbum()
         Prompts::showInfo(tr("提示"), tr("请您选择一个待删除的相册!"));
         return;
     }
-    const QString name = trimText(node.data().toString());
+    const QString name = trimText(node.data(Qt::EditRole).toString());
     // The album opened to be deleted is closed again if it stays.
     const AlbumLibraryTask opened(m_library);
     if (m_library.albumHasPassword(name)) {

@@ -184,7 +184,7 @@ void MainWindow::showCurrentNode(const QModelIndex &current)
     if (AlbumTreeModel::levelOf(current) != Level::Picture)
         return;
     const QString album = m_model->albumOf(current);
-    const QString name = trimText(current.data().toString());
+    const QString name = trimText(current.data(Qt::EditRole).toString());
     showPicture(m_library.pictureId(album, name), album, name);
 }
 
@@ -254,7 +254,7 @@ void MainWindow::decodeNeighbours()
         next = m_model->index(0, 0, current.parent());
     for (const QModelIndex &node : {next, AlbumTreeView::previousNode(current)})
         if (AlbumTreeModel::levelOf(node) == Level::Picture && node.parent() == current.parent() && node != current)
-            neighbours.append(m_library.pictureId(album, node.data().toString()));
+            neighbours.append(m_library.pictureId(album, node.data(Qt::EditRole).toString()));
     m_viewer->decodeAhead(neighbours);
 }
 
@@ -351,7 +351,7 @@ void MainWindow::deleteSelectedPicture()
         return;
     }
     const QString album = m_model->albumOf(node);
-    const QString name = trimText(node.data().toString());
+    const QString name = trimText(node.data(Qt::EditRole).toString());
     if (Prompts::askYesNo(tr("提示"), tr("确定要删除该图片吗?")) == IdNo)
         return;
     // The selection goes to the next picture, or to the album after the
@@ -396,9 +396,17 @@ void MainWindow::setWallpaper(int style, int tile)
 {
     if (m_viewer->isEmpty())
         return;
-    const QImage picture = m_viewer->pictureAsShown();
-    // A protected album's picture is written readable by the user alone.
+    // A protected album's picture leaves the store's encryption as a
+    // wallpaper: the user says so first. It is written readable by the user
+    // alone, and the next wallpaper set here replaces it.
     const bool fromProtectedAlbum = m_library.albumHasPassword(m_viewer->shownPicture().album);
+    if (fromProtectedAlbum
+        && Prompts::askYesNo(tr("提示"), tr("这张图片所在的相册设置了密码。设为桌面壁纸后,这张图片将以未加密的形式"
+                                            "保存在 %1 中,直到设置下一张壁纸。\n确实要设为桌面壁纸吗?")
+                                             .arg(QDir::toNativeSeparators(Wallpaper::folder())))
+               == IdNo)
+        return;
+    const QImage picture = m_viewer->pictureAsShown();
     const QString problem = Wallpaper::set(&picture, style, tile, fromProtectedAlbum);
     if (!problem.isEmpty())
         Prompts::showWarning(tr("警告"), problem);

@@ -375,6 +375,10 @@ public:
     // The extension an exported picture's file takes: jpg for a JPEG, else
     // its format's (the one it came with where that names its format).
     QString exportExtension(int pictureId, const QByteArray &bytes);
+    // The file an exported picture is written to: its name (without the
+    // invisible characters a name made elsewhere may hold) and extension;
+    // empty when the name cannot be a file's (a slash, "..", nothing left).
+    QString exportFileName(int pictureId, const QByteArray &bytes);
 
 private:
     // The picture's bytes as imported written to folder/<its name>.jpg.

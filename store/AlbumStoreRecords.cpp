@@ -543,13 +543,21 @@ QString AlbumStore::exportExtension(int pictureId, const QByteArray &bytes)
     return names && safeEntryName(stored) ? stored : QString::fromLatin1(format);
 }
 
+QString AlbumStore::exportFileName(int pictureId, const QByteArray &bytes)
+{
+    const QString name = withoutInvisibles(pictureName(pictureId));
+    if (name.isEmpty() || !safeEntryName(name))
+        return QString();
+    return name + QLatin1Char('.') + exportExtension(pictureId, bytes);
+}
+
 bool AlbumStore::writePictureFile(int pictureId, const QString &folder, const QByteArray &bytes)
 {
-    const QString name = pictureName(pictureId);
+    const QString name = exportFileName(pictureId, bytes);
     // A link under a picture's name, even one pointing nowhere, is left
     // alone: nothing is written where it points.
-    const QString file = folder + QLatin1Char('/') + name + QLatin1Char('.') + exportExtension(pictureId, bytes);
-    return safeEntryName(name) && !QFileInfo(file).isSymLink() && writeFileAtomically(file, bytes);
+    const QString file = folder + QLatin1Char('/') + name;
+    return !name.isEmpty() && !QFileInfo(file).isSymLink() && writeFileAtomically(file, bytes);
 }
 
 void AlbumStore::loadPicture(QImage *picture, int pictureId)

@@ -14,6 +14,7 @@
 #include "TestStore.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -518,6 +519,37 @@ private slots:
         QCOMPARE(m_f.library->pictureIds(QStringLiteral(" open ")).size(), 3);
         QVERIFY(m_f.library->deletePicture(QStringLiteral(" open "), QStringLiteral("dog")));
         QCOMPARE(texts(open), (QStringList{"cat", "bmp"}));
+    }
+
+    // Names made elsewhere with invisible characters (a direction override,
+    // a zero-width space): the tree, the grid and the details line show
+    // them made visible and isolated; the picture is still found by its
+    // name.
+    void invisibleCharactersInNamesAreShown()
+    {
+        makeAlbums();
+        const QString override = QStringLiteral("c\u202Etac");
+        const QString zeroWidth = QStringLiteral("op\u200Ben");
+        SqlStatement(m_f.store->connection(), QStringLiteral("UPDATE PicInfoTable SET PicName = ? WHERE PicName = 'cat'"))
+            .bind(1, override)
+            .exec();
+        SqlStatement(m_f.store->connection(), QStringLiteral("UPDATE PicLibTable SET PicLibName = ? WHERE PicLibName = 'open'"))
+            .bind(1, zeroWidth)
+            .exec();
+        openForm();
+        expand(*m_form, root(*m_form));
+        const QModelIndex open = albumNode(*m_form, QStringLiteral("\u2068op⟨U+200B⟩en\u2069"));
+        QVERIFY(open.isValid());
+        QCOMPARE(open.data(Qt::EditRole).toString(), zeroWidth);
+        expand(*m_form, open);
+        const QModelIndex cat = child(open, 0);
+        QCOMPARE(text(cat), QStringLiteral("\u2068c⟨U+202E⟩tac\u2069"));
+        QCOMPARE(cat.data(Qt::EditRole).toString(), override);
+        select(*m_form, cat);
+        QVERIFY(!view(*m_form)->picture().isNull());
+        QVERIFY(FormFixture::child<QLabel>(*m_form, "pictureDetails")
+                    ->text()
+                    .startsWith(QStringLiteral("\u2068c⟨U+202E⟩tac\u2069")));
     }
 
     void renameCancelledStoresNothing()

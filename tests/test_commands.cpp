@@ -362,6 +362,35 @@ private slots:
         QCOMPARE(commands->commands, (QList<QStringList>{{"/usr/bin/feh", "--bg-scale", file}}));
         QCOMPARE(JpegCodec::decode(TestStore::readFile(file)).size(), shown);
         QVERIFY(FormFixture::viewer(*m_form)->isZoomed()); // unchanged by the command
+        const QByteArray plain = TestStore::readFile(file);
+
+        // A protected album's picture: asked first; no leaves everything as
+        // it was, yes writes it for the user alone. The next wallpaper set
+        // here replaces that clear copy.
+        m_f.prompts->queuePassword(QStringLiteral("pw1"));
+        FormFixture::expand(*m_form, albumNode(*m_form, "secret"));
+        select(FormFixture::child(albumNode(*m_form, "secret"), 0));
+        const QString asked = QStringLiteral("这张图片所在的相册设置了密码。设为桌面壁纸后,这张图片将以未加密的形式保存在 %1 "
+                                             "中,直到设置下一张壁纸。\n确实要设为桌面壁纸吗?")
+                                  .arg(data.path() + QStringLiteral("/quilbo2009/wallpaper"));
+        m_f.prompts->queueYesNo(IdNo);
+        m_form->action("wallpaperCentredAction")->trigger();
+        QCOMPARE(m_f.prompts->messages.last(), (PromptRecord{PromptKind::YesNo, QStringLiteral("提示"), asked}));
+        QCOMPARE(commands->commands.size(), 1);
+        QCOMPARE(TestStore::readFile(file), plain);
+        m_f.prompts->queueYesNo(IdYes);
+        m_form->action("wallpaperCentredAction")->trigger();
+        QCOMPARE(commands->commands.size(), 2);
+        const QByteArray clearCopy = TestStore::readFile(file);
+        QVERIFY(clearCopy != plain);
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        select(FormFixture::child(albumNode(*m_form, "open"), 1)); // dog, not the same picture
+        m_form->action("wallpaperCentredAction")->trigger();
+        QCOMPARE(commands->commands.size(), 3);
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QStringLiteral("wallpaperimage.jpg")});
+        QVERIFY(TestStore::readFile(file) != clearCopy);
+        m_f.prompts->messages.clear();
 
         // When it cannot be done, the user is told.
         qunsetenv("DISPLAY");

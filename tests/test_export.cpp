@@ -6,6 +6,7 @@
 #include "AlbumStore.h"
 #include "AlbumExportDialog.h"
 #include "TestStore.h"
+#include "TextRules.h"
 #include "JpegFixtures.h"
 #include "Sql.h"
 
@@ -204,6 +205,24 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_f.dir.filePath(QStringLiteral("escaped.jpg"))));
         for (const QString &file : entries(m_target + QStringLiteral("/旅行")))
             QVERIFY(m_files.contains(QFileInfo(file).completeBaseName()));
+    }
+
+    // A name made elsewhere with invisible characters is written without
+    // them.
+    void invisibleCharactersStayOutOfFileNames()
+    {
+        SqlStatement rename(m_f.store->connection(),
+                            QStringLiteral("Update PicInfoTable Set PicName = ? Where PicName = 'drawing'"));
+        rename.bind(1, QStringLiteral("draw\u202Egnp\u200B")).exec();
+        choose(QStringLiteral("旅行"));
+        m_form->targetFolderEdit->setText(m_target);
+        m_form->exportButton->click();
+        QStringList names;
+        for (const QString &file : entries(m_target + QStringLiteral("/旅行")))
+            names.append(QFileInfo(file).completeBaseName());
+        QVERIFY2(names.contains(QStringLiteral("drawgnp")), qPrintable(names.join(QLatin1Char(' '))));
+        for (const QString &name : std::as_const(names))
+            QVERIFY(isSafeName(name));
     }
 
     void symlinksAreNeverWrittenThrough_data()

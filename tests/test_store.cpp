@@ -657,32 +657,44 @@ private slots:
     }
 
     // A name that could show as another name, or as nothing, is refused,
-    // judged by the characters' categories.
+    // judged by the characters' categories. One made elsewhere is shown
+    // with its invisible characters made visible and isolated from the
+    // text around it, and written as a file name without them.
     void safeNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("safe");
-        QTest::newRow("plain") << QStringLiteral("Trip 2019") << true;
-        QTest::newRow("Chinese, ideographic space") << QStringLiteral("家庭\u3000相册") << true;
-        QTest::newRow("accents, emoji") << QStringLiteral("Café 😀") << true;
-        QTest::newRow("control") << QStringLiteral("a\u0007b") << false;
-        QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << false;
-        QTest::newRow("direction override") << QStringLiteral("evil\u202E") << false;
-        QTest::newRow("direction isolate") << QStringLiteral("a\u2067b") << false;
-        QTest::newRow("left-to-right mark") << QStringLiteral("a\u200Eb") << false;
-        QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << false;
-        QTest::newRow("zero-width space") << QStringLiteral("a\u200Bb") << false;
-        QTest::newRow("zero-width joiner") << QStringLiteral("a\u200Db") << false;
-        QTest::newRow("byte order mark") << QStringLiteral("\uFEFFa") << false;
-        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << false;
-        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << false;
-        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("fileName");
+        const auto isolated = [](const QString &text) { return QChar(0x2068) + text + QChar(0x2069); };
+        const auto row = [&](const char *title, const QString &name, bool safe, const QString &shown,
+                             const QString &fileName) { QTest::newRow(title) << name << safe << shown << fileName; };
+        for (const QString &plain : {QStringLiteral("Trip 2019"), QStringLiteral("家庭\u3000相册"), QStringLiteral("Café 😀")})
+            row(qPrintable(plain), plain, true, plain, plain);
+        row("right to left", QStringLiteral("שלום"), true, isolated(QStringLiteral("שלום")), QStringLiteral("שלום"));
+        row("control", QStringLiteral("a\u0007b"), false, isolated(QStringLiteral("a⟨U+0007⟩b")), QStringLiteral("ab"));
+        row("C1 control", QStringLiteral("a\u0085b"), false, isolated(QStringLiteral("a⟨U+0085⟩b")), QStringLiteral("ab"));
+        row("direction override", QStringLiteral("evil\u202Egpj"), false, isolated(QStringLiteral("evil⟨U+202E⟩gpj")),
+            QStringLiteral("evilgpj"));
+        row("direction isolate", QStringLiteral("a\u2067b"), false, isolated(QStringLiteral("a⟨U+2067⟩b")), QStringLiteral("ab"));
+        row("left-to-right mark", QStringLiteral("a\u200Eb"), false, isolated(QStringLiteral("a⟨U+200E⟩b")), QStringLiteral("ab"));
+        row("right-to-left mark", QStringLiteral("a\u200Fb"), false, isolated(QStringLiteral("a⟨U+200F⟩b")), QStringLiteral("ab"));
+        row("zero-width space", QStringLiteral("a\u200Bb"), false, isolated(QStringLiteral("a⟨U+200B⟩b")), QStringLiteral("ab"));
+        row("zero-width joiner", QStringLiteral("a\u200Db"), false, isolated(QStringLiteral("a⟨U+200D⟩b")), QStringLiteral("ab"));
+        row("byte order mark", QStringLiteral("\uFEFFa"), false, isolated(QStringLiteral("⟨U+FEFF⟩a")), QStringLiteral("a"));
+        row("line separator", QStringLiteral("a\u2028b"), false, isolated(QStringLiteral("a⟨U+2028⟩b")), QStringLiteral("ab"));
+        row("paragraph separator", QStringLiteral("a\u2029b"), false, isolated(QStringLiteral("a⟨U+2029⟩b")), QStringLiteral("ab"));
+        row("lone surrogate", QString(QChar(0xD800)), false, isolated(QStringLiteral("⟨U+D800⟩")), QString());
     }
     void safeNames()
     {
         QFETCH(QString, name);
         QFETCH(bool, safe);
+        QFETCH(QString, shown);
+        QFETCH(QString, fileName);
         QCOMPARE(isSafeName(name), safe);
+        QCOMPARE(shownName(name), shown);
+        QCOMPARE(withoutInvisibles(name), fileName);
     }
 
 private:

@@ -1105,6 +1105,12 @@ Back it up often with &quot;Back Up Album Store&quot; in the &quot;Albums&quot; 
         <source>相册“%1”中没有名为“%2”的图片。</source>
         <translation>The album “%1” has no picture named “%2”.</translation>
     </message>
+    <message>
+        <source>这张图片所在的相册设置了密码。设为桌面壁纸后,这张图片将以未加密的形式保存在 %1 中,直到设置下一张壁纸。
+确实要设为桌面壁纸吗?</source>
+        <translation>This picture&apos;s album is protected by a password. As the desktop wallpaper, the picture will be stored unencrypted in %1 until the next wallpaper is set.
+Set it as the wallpaper anyway?</translation>
+    </message>
 </context>
 <context>
     <name>NewAlbumDialog</name>

@@ -10,6 +10,7 @@
 #include "PicturePrefetch.h"
 #include "PictureView.h"
 #include "StreamedBytes.h"
+#include "TextRules.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -267,7 +268,7 @@ QString PictureViewer::shownDetails() const
     if (m_shown.picture.isNull())
         return QString();
     const QSize size = wholeSize();
-    QStringList parts = {m_shown.picture.name, tr("%1 × %2 像素").arg(size.width()).arg(size.height())};
+    QStringList parts = {shownName(m_shown.picture.name), tr("%1 × %2 像素").arg(size.width()).arg(size.height())};
     // Else a file cut short shows as a picture with a grey part, unexplained.
     if (JpegCodec::isFromDamagedFile(m_loaded))
         parts.prepend(tr("文件已损坏,只能显示其中一部分:"));
