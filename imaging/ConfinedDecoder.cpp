@@ -1,6 +1,8 @@
 #include "ConfinedDecoder.h"
 
 #include "OtherFormats.h"
+#include "PictureCodec.h"
+#include "StreamedBytes.h"
 #include "Thumbnail.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,14 +34,24 @@ namespace ConfinedDecoder {
 namespace {
 
 constexpr quint32 kMagic = 0x51444543; // "QDEC"
-enum Operation : quint32 { CheckHeader = 1, Size = 2, Decode = 3, MakeThumbnail = 4 };
+enum Operation : quint32 { CheckHeader = 1, Size = 2, Decode = 3, DecodePart = 4, MakeThumbnail = 5 };
+
+// The bytes are sent as they arrive, and decoded as they come in.
+constexpr quint32 kStreamed = 1;
+// The program shows its texts in English.
+constexpr quint32 kEnglish = 2;
+// The picture came from a file cut short (JpegCodec::isFromDamagedFile).
+constexpr quint32 kDamaged = 1;
 
 struct RequestHead
 {
     quint32 magic = kMagic;
     quint32 operation = 0;
+    quint32 flags = 0;
     qint32 scaleDenominator = 1;
     qint32 blockAverages = 0;
+    qint32 eighths = 8;
+    qint32 part[4] = {0, 0, 0, 0};
     quint64 length = 0;
 };
 
@@ -49,15 +62,14 @@ struct ReplyHead
     qint32 code = 0;
     qint32 width = 0;
     qint32 height = 0;
+    quint32 flags = 0;
     quint32 textLength = 0;
-    quint32 detailLength = 0;
     quint32 reserved = 0;
     quint64 payloadLength = 0;
 };
 
 // The most a helper may say about a failure.
-constexpr quint32 kMaxText = 256;
-constexpr quint32 kMaxDetail = 1024;
+constexpr quint32 kMaxText = 1024;
 // The largest picture file sent, and the largest thumbnail taken back.
 constexpr quint64 kMaxRequest = quint64(512) << 20;
 constexpr quint64 kMaxThumbnail = quint64(4) << 20;
@@ -112,12 +124,10 @@ void boundProcessorTime()
     ::setrlimit(RLIMIT_CPU, &limit);
 }
 
-bool reply(int fd, ReplyHead head, const QByteArray &text, const QByteArray &detail, const char *payload)
+bool reply(int fd, ReplyHead head, const QByteArray &text, const char *payload)
 {
     head.textLength = quint32(text.size());
-    head.detailLength = quint32(detail.size());
     return writeAll(fd, &head, sizeof head) && writeAll(fd, text.constData(), size_t(text.size()))
-           && writeAll(fd, detail.constData(), size_t(detail.size()))
            && writeAll(fd, payload, size_t(head.payloadLength));
 }
 
@@ -128,27 +138,13 @@ bool reply(int fd, ReplyHead head, const QByteArray &text, const QByteArray &det
     throw OtherFormats::Failure(code, QByteArray(text), detail);
 }
 
-// The texts a helper may give for a failure; anything else from it is told
-// as a damaged picture.
-const char *knownText(const QByteArray &text)
-{
-    static const char *const known[] = {
-        QT_TRANSLATE_NOOP("PictureCodec", "图片已损坏,无法显示"),
-        QT_TRANSLATE_NOOP("PictureCodec", "图片太大,无法显示"),
-        QT_TRANSLATE_NOOP("PictureCodec", "这不是本程序能显示的图片"),
-    };
-    for (const char *k : known)
-        if (text == k)
-            return k;
-    return known[0];
-}
-
-// A detail from a helper, shown to the user: printable, and short.
+// What a helper says of a failure, shown to the user: printable lines,
+// and not long.
 QString printable(const QByteArray &bytes)
 {
-    QString text = QString::fromUtf8(bytes).left(200);
+    QString text = QString::fromUtf8(bytes).left(400);
     for (QChar &c : text)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+        if ((c.category() == QChar::Other_Control && c != QLatin1Char('\n')) || c.category() == QChar::Other_Format)
             c = QLatin1Char('?');
     return text;
 }
@@ -304,7 +300,7 @@ Pool &pool()
     return instance;
 }
 
-enum class Io { Done, Ended, OutOfTime, Cancelled };
+enum class Io { Done, Ended, OutOfTime, Cancelled, BytesLost };
 
 // Waits for the helper's socket, a tenth of a second at a time, until the
 // decode's time is up or it is cancelled.
@@ -351,6 +347,16 @@ public:
     }
 
     bool receivedAny() const { return m_received; }
+    // The decode's time counts from here (once a picture still arriving is
+    // all sent).
+    void restartClock() { m_clock.restart(); }
+    // Out of time or cancelled, without waiting.
+    Io check() const
+    {
+        if (m_cancel && m_cancel->load())
+            return Io::Cancelled;
+        return m_clock.elapsed() >= timeBudget ? Io::OutOfTime : Io::Done;
+    }
 
 private:
     Io wait(short event)
@@ -390,46 +396,82 @@ bool worthAnotherTry(const Helper &h, const Exchange &exchange, Io io)
     return io == Io::Ended && h.kept && !exchange.receivedAny();
 }
 
-Answer ask(Operation operation, const QByteArray &data, const JpegCodec::DecodeOptions &options)
+// The bytes of a request: whole, or still arriving.
+struct Source
 {
-    if (quint64(data.size()) > kMaxRequest)
+    const char *data = nullptr;
+    qsizetype size = 0;
+    const StreamedBytes *stream = nullptr;
+};
+
+// Sends what the source holds as it arrives.
+Io sendSource(Exchange &exchange, const Source &source)
+{
+    if (!source.stream)
+        return exchange.send(source.data, size_t(source.size));
+    qsizetype sent = 0;
+    while (sent < source.size) {
+        const qsizetype in = source.stream->waitBeyond(sent, 20);
+        if (in < 0)
+            return Io::BytesLost;
+        if (in > sent) {
+            const Io io = exchange.send(source.stream->data() + sent, size_t(in - sent));
+            if (io != Io::Done)
+                return io;
+            sent = in;
+        } else if (const Io io = exchange.check(); io != Io::Done) {
+            return io;
+        }
+    }
+    exchange.restartClock();
+    return Io::Done;
+}
+
+Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOptions &options)
+{
+    if (quint64(source.size) > kMaxRequest)
         fail(OtherFormats::NotAPicture, QT_TRANSLATE_NOOP("PictureCodec", "图片太大,无法显示"),
-             QStringLiteral("%1 bytes").arg(data.size()));
+             QStringLiteral("%1 bytes").arg(source.size));
+    request.scaleDenominator = options.scaleDenominator;
+    request.blockAverages = options.blockAverages ? 1 : 0;
+    request.length = quint64(source.size);
+    if (source.stream)
+        request.flags |= kStreamed;
+    // The program's texts are translated when its own are (English, the
+    // one translation there is).
+    static const char *const marker = QT_TRANSLATE_NOOP("PictureCodec", "图片已损坏,无法显示");
+    if (QCoreApplication::translate("PictureCodec", marker) != QString::fromUtf8(marker))
+        request.flags |= kEnglish;
+    const bool pixels = request.operation == Decode || request.operation == DecodePart;
     for (int attempt = 0;; ++attempt) {
         const Helper h = pool().take();
         Exchange exchange(h.fd, options.cancel);
-        RequestHead request;
-        request.operation = operation;
-        request.scaleDenominator = options.scaleDenominator;
-        request.blockAverages = options.blockAverages ? 1 : 0;
-        request.length = quint64(data.size());
         Answer answer;
         Io io = exchange.send(&request, sizeof request);
         if (io == Io::Done)
-            io = exchange.send(data.constData(), size_t(data.size()));
+            io = sendSource(exchange, source);
         if (io == Io::Done)
             io = exchange.receive(&answer.head, sizeof answer.head);
         const ReplyHead &head = answer.head;
         bool sound = io != Io::Done
-                     || (head.magic == kMagic && head.textLength <= kMaxText && head.detailLength <= kMaxDetail);
+                     || (head.magic == kMagic && head.textLength <= kMaxText);
         QByteArray text(head.textLength, '\0');
-        QByteArray detail(head.detailLength, '\0');
         if (io == Io::Done && sound) {
             io = exchange.receive(text.data(), size_t(text.size()));
-            if (io == Io::Done)
-                io = exchange.receive(detail.data(), size_t(detail.size()));
         }
         if (io == Io::Done && sound && !head.failed) {
-            if (operation == Decode) {
-                const qint64 pixels = qint64(head.width) * head.height;
-                sound = head.width > 0 && head.height > 0 && pixels <= OtherFormats::MaxPixels
-                        && head.payloadLength == quint64(pixels) * 4;
-                if (sound) {
+            if (pixels) {
+                const qint64 count = qint64(head.width) * head.height;
+                sound = head.width >= 0 && head.height >= 0 && count * 4 <= OtherFormats::MemoryBudget
+                        && head.payloadLength == quint64(count) * 4;
+                if (sound && count > 0) {
                     answer.image = QImage(head.width, head.height, QImage::Format_RGB32);
                     sound = !answer.image.isNull() && answer.image.bytesPerLine() == qsizetype(head.width) * 4;
+                    if (sound)
+                        io = exchange.receive(answer.image.bits(), size_t(head.payloadLength));
+                    if (head.flags & kDamaged)
+                        answer.image.setText(QLatin1String(JpegCodec::DamagedTextKey), QStringLiteral("ended early"));
                 }
-                if (sound)
-                    io = exchange.receive(answer.image.bits(), size_t(head.payloadLength));
             } else {
                 sound = head.payloadLength <= kMaxThumbnail && head.width >= 0 && head.height >= 0;
                 if (sound) {
@@ -441,19 +483,22 @@ Answer ask(Operation operation, const QByteArray &data, const JpegCodec::DecodeO
         if (io == Io::Done && sound) {
             pool().give(h);
             if (head.failed)
-                throw OtherFormats::Failure(head.code == JpegCodec::Cancelled ? OtherFormats::NotAPicture : head.code,
-                                            QByteArray(knownText(text)), printable(detail));
+                throw JpegCodec::JpegError(head.code == JpegCodec::Cancelled ? OtherFormats::NotAPicture : head.code,
+                                           printable(text).toStdString());
             return answer;
         }
         const int status = Pool::end(h);
-        if (attempt == 0 && worthAnotherTry(h, exchange, io))
+        if (attempt == 0 && !source.stream && worthAnotherTry(h, exchange, io))
             continue;
         switch (io) {
         case Io::Cancelled:
             throw JpegCodec::JpegError(JpegCodec::Cancelled, "the decode was cancelled");
         case Io::OutOfTime:
             fail(OtherFormats::NotAPicture, QT_TRANSLATE_NOOP("PictureCodec", "图片太大或已损坏,10 秒内无法显示"),
-                 QStringLiteral("the decoder was stopped after %1 s").arg(TimeBudgetMs / 1000));
+                 QStringLiteral("the decoder was stopped after %1 s").arg(timeBudget / 1000));
+        case Io::BytesLost:
+            fail(OtherFormats::NotAPicture, QT_TRANSLATE_NOOP("PictureCodec", "图片数据读取失败,无法显示"),
+                 QStringLiteral("the bytes did not arrive"));
         case Io::Ended:
             fail(OtherFormats::NotAPicture, QT_TRANSLATE_NOOP("PictureCodec", "图片已损坏或太大,无法显示"),
                  endOf(status));
@@ -465,14 +510,23 @@ Answer ask(Operation operation, const QByteArray &data, const JpegCodec::DecodeO
     }
 }
 
+Source whole(const QByteArray &data) { return Source{data.constData(), data.size(), nullptr}; }
+
+RequestHead requestFor(Operation operation)
+{
+    RequestHead request;
+    request.operation = operation;
+    return request;
+}
+
 } // namespace
 
-void checkHeader(const QByteArray &data) { ask(CheckHeader, data, JpegCodec::DecodeOptions()); }
+void checkHeader(const QByteArray &data) { ask(requestFor(CheckHeader), whole(data), JpegCodec::DecodeOptions()); }
 
 QSize uprightSize(const QByteArray &data)
 {
     try {
-        const Answer answer = ask(Size, data, JpegCodec::DecodeOptions());
+        const Answer answer = ask(requestFor(Size), whole(data), JpegCodec::DecodeOptions());
         return QSize(answer.head.width, answer.head.height);
     } catch (const JpegCodec::JpegError &) {
         return QSize();
@@ -481,10 +535,29 @@ QSize uprightSize(const QByteArray &data)
 
 QImage decode(const QByteArray &data, const JpegCodec::DecodeOptions &options)
 {
-    return ask(Decode, data, options).image;
+    return ask(requestFor(Decode), whole(data), options).image;
 }
 
-QByteArray thumbnail(const QByteArray &data) { return ask(MakeThumbnail, data, JpegCodec::DecodeOptions()).payload; }
+QImage decode(const StreamedBytes &data, const JpegCodec::DecodeOptions &options)
+{
+    return ask(requestFor(Decode), Source{nullptr, data.size(), &data}, options).image;
+}
+
+QImage decodePart(const QByteArray &data, const QRect &part, int eighths, const JpegCodec::DecodeOptions &options)
+{
+    RequestHead request = requestFor(DecodePart);
+    request.part[0] = part.x();
+    request.part[1] = part.y();
+    request.part[2] = part.width();
+    request.part[3] = part.height();
+    request.eighths = eighths;
+    return ask(request, whole(data), options).image;
+}
+
+QByteArray thumbnail(const QByteArray &data)
+{
+    return ask(requestFor(MakeThumbnail), whole(data), JpegCodec::DecodeOptions()).payload;
+}
 
 void setTimeBudgetForTests(int milliseconds) { timeBudget = milliseconds; }
 
@@ -513,42 +586,100 @@ void setProgramPath(const QString &path)
 bool isHelper() { return helper.load(); }
 void becomeHelper() { helper = true; }
 
-int serve(int fd)
+namespace {
+
+// Reads a request's bytes on a thread of its own while the picture is
+// decoded from what is in; false when they stopped coming.
+class Arriving
+{
+public:
+    Arriving(int fd, StreamedBytes &into, qsizetype size) : m_into(into)
+    {
+        char *buffer = into.begin(size);
+        m_reader = std::thread([this, fd, buffer, size] {
+            qsizetype got = 0;
+            while (got < size) {
+                const ssize_t n = ::read(fd, buffer + got, size_t(qMin<qsizetype>(size - got, 1 << 20)));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    m_lost = true;
+                    m_into.fail();
+                    return;
+                }
+                got += n;
+                m_into.arrived(got);
+            }
+        });
+    }
+    ~Arriving() { finish(); }
+    bool finish()
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+        return !m_lost;
+    }
+
+private:
+    StreamedBytes &m_into;
+    std::thread m_reader;
+    std::atomic<bool> m_lost{false};
+};
+
+} // namespace
+
+int serve(int fd, const std::function<void(bool english)> &useEnglish)
 {
     for (;;) {
+        // What the last picture took goes back to the system once no other
+        // follows soon: not after each, which would cost the next one its
+        // memory again.
+        pollfd next = {fd, POLLIN, 0};
+        if (::poll(&next, 1, 2000) == 0)
+            ::malloc_trim(0);
         RequestHead request;
         if (!readAll(fd, &request, sizeof request))
             return 0;
         if (request.magic != kMagic || request.length > kMaxRequest)
             return 1;
+        if (useEnglish)
+            useEnglish((request.flags & kEnglish) != 0);
         ReplyHead head;
         QByteArray text;
-        QByteArray detail;
         QByteArray payload;
         QImage image;
+        StreamedBytes stream;
+        std::optional<Arriving> arriving;
         try {
-            QByteArray data(qsizetype(request.length), Qt::Uninitialized);
-            if (!readAll(fd, data.data(), size_t(data.size())))
-                return 1;
-            boundProcessorTime();
             JpegCodec::DecodeOptions options;
             options.scaleDenominator = qBound(1, int(request.scaleDenominator), 8);
             options.blockAverages = request.blockAverages != 0;
+            QByteArray data;
+            if ((request.flags & kStreamed) && request.operation == Decode) {
+                arriving.emplace(fd, stream, qsizetype(request.length));
+            } else {
+                data = QByteArray(qsizetype(request.length), Qt::Uninitialized);
+                if (!readAll(fd, data.data(), size_t(data.size())))
+                    return 1;
+            }
+            boundProcessorTime();
             switch (request.operation) {
             case CheckHeader:
-                OtherFormats::checkHeader(data);
+                PictureCodec::checkHeader(data);
                 break;
             case Size: {
-                const QSize size = OtherFormats::uprightSize(data);
+                const QSize size = PictureCodec::uprightSize(data);
                 head.width = size.width();
                 head.height = size.height();
                 break;
             }
             case Decode:
-                image = OtherFormats::decode(data, options).convertToFormat(QImage::Format_RGB32);
-                head.width = image.width();
-                head.height = image.height();
-                head.payloadLength = quint64(image.sizeInBytes());
+                image = arriving ? PictureCodec::decode(stream, options) : PictureCodec::decode(data, options);
+                break;
+            case DecodePart:
+                image = PictureCodec::decodePart(
+                    data, QRect(request.part[0], request.part[1], request.part[2], request.part[3]),
+                    qBound(1, int(request.eighths), 8), options);
                 break;
             case MakeThumbnail:
                 payload = Thumbnail::make(data);
@@ -557,30 +688,34 @@ int serve(int fd)
             default:
                 return 1;
             }
-        } catch (const OtherFormats::Failure &failure) {
-            head.failed = 1;
-            head.code = failure.code();
-            text = failure.text();
-            detail = failure.detail().toUtf8().left(int(kMaxDetail));
+            if (!image.isNull()) {
+                if (JpegCodec::isFromDamagedFile(image))
+                    head.flags |= kDamaged;
+                image = image.convertToFormat(QImage::Format_RGB32);
+                head.width = image.width();
+                head.height = image.height();
+                head.payloadLength = quint64(image.sizeInBytes());
+            }
         } catch (const JpegCodec::JpegError &error) {
+            // Told as the decoder tells it, in the program's language.
             head.failed = 1;
             head.code = error.code();
-            detail = QByteArray(error.what()).left(int(kMaxDetail));
+            text = QByteArray(error.what()).left(int(kMaxText));
         } catch (const std::bad_alloc &) {
             head.failed = 1;
             head.code = OtherFormats::NotAPicture;
-            text = QT_TRANSLATE_NOOP("PictureCodec", "图片太大,无法显示");
-            detail = QByteArrayLiteral("over the decoder's memory budget");
+            text = OtherFormats::Failure(OtherFormats::NotAPicture, QT_TRANSLATE_NOOP("PictureCodec", "图片太大,无法显示"),
+                                         QStringLiteral("over the decoder's memory budget"))
+                       .what();
         }
+        // The rest of a picture still arriving is read before the answer.
+        if (arriving && !arriving->finish())
+            return 1;
         if (head.failed)
             head.payloadLength = 0;
         const char *pixels = image.isNull() ? payload.constData() : reinterpret_cast<const char *>(image.constBits());
-        if (!reply(fd, head, text, detail, pixels))
+        if (!reply(fd, head, text, pixels))
             return 1;
-        image = QImage();
-        payload.clear();
-        // What a large picture took goes back to the system.
-        ::malloc_trim(0);
     }
 }
 

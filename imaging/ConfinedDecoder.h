@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of the formats other than JPEG are decoded in helper processes
-// (quilbo-decoder), never in the program's own: a picture made to crash or
+// Pictures are decoded in helper processes (quilbo-decoder), never in the
+// program's own (only a JPEG's header is read there): a picture made to crash or
 // exhaust its decoder takes down only its helper. Each helper is confined
 // (seccomp: it can read and write the socket it was given and nothing else,
 // open no file, start no program), holds at most OtherFormats::MemoryBudget
@@ -14,8 +14,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <functional>
+
+class StreamedBytes;
 
 namespace ConfinedDecoder {
 
@@ -31,6 +36,11 @@ constexpr int Unavailable = -5;
 void checkHeader(const QByteArray &data);
 QSize uprightSize(const QByteArray &data);
 QImage decode(const QByteArray &data, const JpegCodec::DecodeOptions &options = JpegCodec::DecodeOptions());
+// The same from bytes still arriving: sent, and decoded, as they come in.
+QImage decode(const StreamedBytes &data, const JpegCodec::DecodeOptions &options = JpegCodec::DecodeOptions());
+// See PictureCodec::decodePart.
+QImage decodePart(const QByteArray &data, const QRect &part, int eighths,
+                  const JpegCodec::DecodeOptions &options = JpegCodec::DecodeOptions());
 // A thumbnail (see Thumbnail::make) made in a helper.
 QByteArray thumbnail(const QByteArray &data);
 
@@ -47,8 +57,9 @@ QString programPath();
 void setProgramPath(const QString &path);
 
 // In the helper itself: serves the requests that arrive on fd until it is
-// closed; the exit status.
-int serve(int fd);
+// closed; the exit status. Before each, useEnglish says whether the program
+// shows its texts in English (else in Chinese), for the failures told.
+int serve(int fd, const std::function<void(bool english)> &useEnglish);
 // Whether this process is a helper (decodes in process).
 bool isHelper();
 void becomeHelper();

@@ -76,10 +76,14 @@ bool confine(const Limits &limits, std::initializer_list<int> moreCalls)
                                  SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD))
                     == 0;
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+        // A thread may name itself, nothing more.
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)) == 0;
         for (const int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(rt_sigprocmask),
                                SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(gettid),
                                SCMP_SYS(getpid), SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep),
-                               SCMP_SYS(nanosleep), SCMP_SYS(rt_sigaction), SCMP_SYS(sigaltstack)})
+                               SCMP_SYS(nanosleep), SCMP_SYS(rt_sigaction), SCMP_SYS(sigaltstack),
+                               // A Qt thread's own event loop: a counter to wake it, and waiting on it.
+                               SCMP_SYS(eventfd2), SCMP_SYS(poll), SCMP_SYS(ppoll)})
             ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     }
     ok = ok && seccomp_load(filter) == 0;

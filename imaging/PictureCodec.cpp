@@ -9,7 +9,8 @@ namespace PictureCodec {
 
 namespace {
 
-// The other formats are decoded in a confined helper, unless this is it.
+// Pictures are decoded in a confined helper, unless this is it; a JPEG's
+// header alone is read here.
 bool here() { return ConfinedDecoder::isHelper(); }
 
 } // namespace
@@ -45,13 +46,17 @@ QSize uprightSize(const QByteArray &data)
 
 QImage decode(const QByteArray &data, const DecodeOptions &options)
 {
+    if (!here())
+        return ConfinedDecoder::decode(data, options);
     if (isJpeg(data) || otherFormat(data).isEmpty())
         return JpegCodec::decode(data, options);
-    return here() ? OtherFormats::decode(data, options) : ConfinedDecoder::decode(data, options);
+    return OtherFormats::decode(data, options);
 }
 
 QImage decode(const StreamedBytes &data, const DecodeOptions &options)
 {
+    if (!here())
+        return ConfinedDecoder::decode(data, options);
     // The first bytes tell the format.
     qsizetype have = 0;
     while (have < qMin<qsizetype>(16, data.size())) {
@@ -82,7 +87,8 @@ bool decodesParts(const QByteArray &data) { return isJpeg(data) || otherFormat(d
 QImage decodePart(const QByteArray &data, const QRect &part, int eighths, const DecodeOptions &options)
 {
     if (decodesParts(data))
-        return JpegCodec::decodePart(data, part, eighths, options);
+        return here() ? JpegCodec::decodePart(data, part, eighths, options)
+                      : ConfinedDecoder::decodePart(data, part, eighths, options);
     return partOf(PictureCodec::decode(data, options), part, eighths);
 }
 

@@ -18,9 +18,8 @@ QSize sizeFor(const QSize &picture)
 
 QByteArray make(const QByteArray &picture)
 {
-    // A picture of another format is made smaller where it is decoded:
-    // only the thumbnail comes back.
-    if (!PictureCodec::otherFormat(picture).isEmpty() && !ConfinedDecoder::isHelper())
+    // Made where the picture is decoded: only the thumbnail comes back.
+    if (!ConfinedDecoder::isHelper())
         return ConfinedDecoder::thumbnail(picture);
     const QSize upright = PictureCodec::uprightSize(picture);
     const QSize target = sizeFor(upright);

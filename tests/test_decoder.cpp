@@ -1,10 +1,15 @@
-// Pictures of the formats other than JPEG are decoded in confined helper
-// processes: the pixels that come back, the confinement the helpers run
-// under, the budgets of size and time, and helpers that fail (missing,
-// dying, too slow, cancelled) told as a picture that cannot be shown while
-// the next picture is decoded again.
+// Pictures are decoded in confined helper processes: the pixels that come
+// back (whole, scaled, in parts, as the bytes arrive, from a file cut
+// short), what is said of a picture that cannot be decoded (in the
+// program's language), the confinement the helpers run under, the budgets
+// of size and time, and helpers that fail (missing, dying, too slow,
+// cancelled) told as a picture that cannot be shown while the next picture
+// is decoded again.
 
 #include "ConfinedDecoder.h"
+#include "JpegFixtures.h"
+#include "Language.h"
+#include "StreamedBytes.h"
 #include "OtherFormats.h"
 #include "PictureCodec.h"
 #include "Thumbnail.h"
@@ -17,6 +22,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+
+#include <thread>
 
 #include <unistd.h>
 
@@ -201,6 +208,54 @@ private slots:
         }
     }
 
+    // A JPEG comes back as the decoder in this process makes it: whole, at
+    // a scale, a part, from bytes still arriving, and from a file cut short
+    // (marked so); what is said of one that cannot be decoded is the same
+    // text, in the language the program shows.
+    void jpegComesBackAsDecodedHere()
+    {
+        const QByteArray jpeg = JpegFixtures::make(noise(640, 480), JpegFixtures::Kind::Progressive);
+        JpegCodec::DecodeOptions quarter;
+        quarter.scaleDenominator = 4;
+        QCOMPARE(PictureCodec::decode(jpeg), JpegCodec::decode(jpeg));
+        QCOMPARE(PictureCodec::decode(jpeg, quarter), JpegCodec::decode(jpeg, quarter));
+        const QRect part(100, 50, 300, 200);
+        QCOMPARE(PictureCodec::decodePart(jpeg, part, 4), JpegCodec::decodePart(jpeg, part, 4));
+        QVERIFY(PictureCodec::decodePart(jpeg, QRect(1000, 1000, 10, 10), 8).isNull());
+
+        // Arriving a few kilobytes at a time while it is decoded.
+        StreamedBytes stream;
+        char *into = stream.begin(jpeg.size());
+        std::thread writer([&] {
+            for (qsizetype done = 0; done < jpeg.size();) {
+                const qsizetype n = qMin<qsizetype>(4096, jpeg.size() - done);
+                std::memcpy(into + done, jpeg.constData() + done, size_t(n));
+                done += n;
+                stream.arrived(done);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const QImage streamed = PictureCodec::decode(stream, quarter);
+        writer.join();
+        QCOMPARE(streamed, JpegCodec::decode(jpeg, quarter));
+
+        const QByteArray cut = JpegFixtures::make(noise(640, 480), JpegFixtures::Kind::Baseline).left(9000);
+        const QImage part2 = PictureCodec::decode(cut);
+        QVERIFY(JpegCodec::isFromDamagedFile(part2));
+        QCOMPARE(part2, JpegCodec::decode(cut));
+
+        const QByteArray broken = QByteArray("\xff\xd8\xff\xdb", 4) + QByteArray(40, '\x07');
+        const QString here = failureOf([&] { JpegCodec::decode(broken); });
+        QVERIFY(!here.isEmpty());
+        QCOMPARE(failureOf([&] { PictureCodec::decode(broken); }), here);
+        QVERIFY(Language::install(QStringLiteral("en")));
+        const QString hereInEnglish = failureOf([&] { JpegCodec::decode(broken); });
+        const QString inEnglish = failureOf([&] { PictureCodec::decode(broken); });
+        Language::install(QStringLiteral("zh_CN"));
+        QVERIFY(hereInEnglish != here);
+        QCOMPARE(inEnglish, hereInEnglish);
+    }
+
     // Pictures that declare more than a decode may take are refused from
     // their header, at once, whatever their few bytes: a PNG of 14000 x
     // 14000 and a HEIF grid of 30000 x 30000; so are bytes no reader takes.
@@ -265,16 +320,20 @@ private slots:
         QCOMPARE(PictureCodec::decode(small).size(), QSize(20, 10));
     }
 
-    // Nothing of the program's process decodes these formats: with no
-    // helper to be had, they are not decoded at all.
+    // Nothing of the program's process decodes a picture: with no helper to
+    // be had, none is decoded at all.
     void noHelperNoDecode()
     {
         ConfinedDecoder::setProgramPath(QStringLiteral("/nonexistent/quilbo-decoder"));
-        const QString said = failureOf([&] { PictureCodec::decode(encoded(noise(8, 8), "png")); });
-        QVERIFY2(said.startsWith(QStringLiteral("无法启动图片解码程序")), qPrintable(said));
-        QVERIFY(said.contains(QStringLiteral("/nonexistent/quilbo-decoder")));
+        for (const QByteArray &bytes :
+             {encoded(noise(8, 8), "png"), JpegFixtures::make(noise(8, 8), JpegFixtures::Kind::Baseline)}) {
+            const QString said = failureOf([&] { PictureCodec::decode(bytes); });
+            QVERIFY2(said.startsWith(QStringLiteral("无法启动图片解码程序")), qPrintable(said));
+            QVERIFY(said.contains(QStringLiteral("/nonexistent/quilbo-decoder")));
+            QVERIFY(!failureOf([&] { Thumbnail::make(bytes); }).isEmpty());
+        }
     }
 };
 
-QTEST_GUILESS_MAIN(TestDecoder)
+QTEST_MAIN(TestDecoder)
 #include "test_decoder.moc"

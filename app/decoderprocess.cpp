@@ -1,16 +1,19 @@
-// quilbo-decoder: decodes pictures of the formats other than JPEG for the
-// program (see ConfinedDecoder.h), one request at a time on the socket it
-// is given as its standard input. Everything it will need is loaded first
-// (Qt's image readers, libheif's decoders); then it confines itself and
-// touches nothing but that socket.
+// quilbo-decoder: decodes pictures for the program (see ConfinedDecoder.h),
+// one request at a time on the socket it is given as its standard input.
+// Everything it will need is loaded first (Qt's image readers, libheif's
+// decoders, the English texts); then it confines itself and touches
+// nothing but that socket. What it says of a picture it cannot decode is
+// in the language the program shows.
 
 #include "ConfinedDecoder.h"
 #include "Confinement.h"
 #include "OtherFormats.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QTranslator>
 
 #include <libheif/heif.h>
 #include <seccomp.h>
@@ -50,9 +53,12 @@ void loadEveryReader()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_DFL);
+    QCoreApplication application(argc, argv);
+    QTranslator english;
+    const bool haveEnglish = english.load(QStringLiteral("quilbo_en"), QStringLiteral(":/i18n"));
     // One heap shared by its threads: address space for the pictures, not
     // for arenas.
     ::mallopt(M_ARENA_MAX, 2);
@@ -65,5 +71,14 @@ int main()
     limits.threads = true;
     if (!Confinement::confine(limits, {SCMP_SYS(getrusage), SCMP_SYS(setrlimit), SCMP_SYS(prlimit64)}))
         return 3;
-    return ConfinedDecoder::serve(0);
+    bool inEnglish = false;
+    return ConfinedDecoder::serve(0, [&](bool wanted) {
+        if (wanted == inEnglish || !haveEnglish)
+            return;
+        inEnglish = wanted;
+        if (wanted)
+            QCoreApplication::installTranslator(&english);
+        else
+            QCoreApplication::removeTranslator(&english);
+    });
 }
