@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QtEndian>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -34,7 +36,7 @@ namespace ConfinedDecoder {
 namespace {
 
 constexpr quint32 kMagic = 0x51444543; // "QDEC"
-enum Operation : quint32 { CheckHeader = 1, Size = 2, Decode = 3, DecodePart = 4, MakeThumbnail = 5 };
+enum Operation : quint32 { CheckHeader = 1, Size = 2, Decode = 3, DecodePart = 4, MakeThumbnail = 5, DecodeToFit = 6 };
 
 // The bytes are sent as they arrive, and decoded as they come in.
 constexpr quint32 kStreamed = 1;
@@ -73,6 +75,9 @@ constexpr quint32 kMaxText = 1024;
 // The largest picture file sent, and the largest thumbnail taken back.
 constexpr quint64 kMaxRequest = quint64(512) << 20;
 constexpr quint64 kMaxThumbnail = quint64(4) << 20;
+// The most small pictures decoded in one exchange, and their largest side.
+constexpr int kMaxToFit = 256;
+constexpr int kMaxFitSide = 1024;
 
 std::atomic<bool> helper{false};
 std::atomic<int> timeBudget{TimeBudgetMs};
@@ -300,6 +305,93 @@ Pool &pool()
     return instance;
 }
 
+// Large pictures come back into memory that earlier ones took: fresh
+// memory costs more to touch the first time than the pixels cost to
+// receive (a 12-megapixel picture's 48 MB: 130 ms against 5 ms on a small
+// virtual machine). A few such buffers are kept once their pictures are
+// gone.
+class PixelBuffers
+{
+public:
+    static constexpr size_t kSmallest = size_t(4) << 20;
+
+    QImage image(int width, int height)
+    {
+        const size_t size = size_t(width) * size_t(height) * 4;
+        if (size < kSmallest)
+            return QImage(width, height, QImage::Format_RGB32);
+        void *buffer = take(size);
+        if (!buffer)
+            return QImage();
+        auto *held = new Held{this, buffer, size};
+        return QImage(static_cast<uchar *>(buffer), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                      &PixelBuffers::release, held);
+    }
+
+private:
+    struct Held
+    {
+        PixelBuffers *owner;
+        void *buffer;
+        size_t size;
+    };
+    // At most this much is kept unused.
+    static constexpr size_t kKeptBytes = size_t(160) << 20;
+
+    static void release(void *info)
+    {
+        auto *held = static_cast<Held *>(info);
+        held->owner->give(held->buffer, held->size);
+        delete held;
+    }
+
+    void *take(size_t size)
+    {
+        {
+            std::lock_guard lock(m_guard);
+            // The smallest kept that holds it, if not more than twice as large.
+            auto best = m_kept.end();
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+                if (it->second >= size && it->second <= size * 2 && (best == m_kept.end() || it->second < best->second))
+                    best = it;
+            if (best != m_kept.end()) {
+                void *buffer = best->first;
+                m_keptBytes -= best->second;
+                m_kept.erase(best);
+                return buffer;
+            }
+        }
+        return std::malloc(size);
+    }
+
+    void give(void *buffer, size_t size)
+    {
+        std::lock_guard lock(m_guard);
+        // The oldest make room for the newest.
+        while (!m_kept.empty() && m_keptBytes + size > kKeptBytes) {
+            std::free(m_kept.front().first);
+            m_keptBytes -= m_kept.front().second;
+            m_kept.erase(m_kept.begin());
+        }
+        if (size > kKeptBytes) {
+            std::free(buffer);
+            return;
+        }
+        m_kept.push_back({buffer, size});
+        m_keptBytes += size;
+    }
+
+    std::mutex m_guard;
+    std::vector<std::pair<void *, size_t>> m_kept;
+    size_t m_keptBytes = 0;
+};
+
+PixelBuffers &pixelBuffers()
+{
+    static PixelBuffers *buffers = new PixelBuffers; // outlives every picture
+    return *buffers;
+}
+
 enum class Io { Done, Ended, OutOfTime, Cancelled, BytesLost };
 
 // Waits for the helper's socket, a tenth of a second at a time, until the
@@ -443,6 +535,9 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
     if (QCoreApplication::translate("PictureCodec", marker) != QString::fromUtf8(marker))
         request.flags |= kEnglish;
     const bool pixels = request.operation == Decode || request.operation == DecodePart;
+    const quint64 maxPayload = request.operation == DecodeToFit
+                                   ? quint64(kMaxToFit) * (8 + quint64(kMaxFitSide) * kMaxFitSide * 4)
+                                   : kMaxThumbnail;
     for (int attempt = 0;; ++attempt) {
         const Helper h = pool().take();
         Exchange exchange(h.fd, options.cancel);
@@ -465,7 +560,7 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
                 sound = head.width >= 0 && head.height >= 0 && count * 4 <= OtherFormats::MemoryBudget
                         && head.payloadLength == quint64(count) * 4;
                 if (sound && count > 0) {
-                    answer.image = QImage(head.width, head.height, QImage::Format_RGB32);
+                    answer.image = pixelBuffers().image(head.width, head.height);
                     sound = !answer.image.isNull() && answer.image.bytesPerLine() == qsizetype(head.width) * 4;
                     if (sound)
                         io = exchange.receive(answer.image.bits(), size_t(head.payloadLength));
@@ -473,7 +568,7 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
                         answer.image.setText(QLatin1String(JpegCodec::DamagedTextKey), QStringLiteral("ended early"));
                 }
             } else {
-                sound = head.payloadLength <= kMaxThumbnail && head.width >= 0 && head.height >= 0;
+                sound = head.payloadLength <= maxPayload && head.width >= 0 && head.height >= 0;
                 if (sound) {
                     answer.payload.resize(qsizetype(head.payloadLength));
                     io = exchange.receive(answer.payload.data(), size_t(head.payloadLength));
@@ -554,6 +649,50 @@ QImage decodePart(const QByteArray &data, const QRect &part, int eighths, const 
     return ask(request, whole(data), options).image;
 }
 
+QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box)
+{
+    const int count = int(qMin<qsizetype>(pictures.size(), kMaxToFit));
+    const QSize fit = box.boundedTo(QSize(kMaxFitSide, kMaxFitSide));
+    QList<QImage> images;
+    if (count == 0 || fit.isEmpty())
+        return images;
+    // The count, each one's length, then their bytes one after the other.
+    QByteArray request(qsizetype(4) * (count + 1), Qt::Uninitialized);
+    qToLittleEndian(quint32(count), request.data());
+    for (int i = 0; i < count; ++i) {
+        qToLittleEndian(quint32(pictures.at(i).size()), request.data() + 4 * (i + 1));
+        request += pictures.at(i);
+    }
+    RequestHead head = requestFor(DecodeToFit);
+    head.part[2] = fit.width();
+    head.part[3] = fit.height();
+    const QByteArray answer = ask(head, whole(request), JpegCodec::DecodeOptions()).payload;
+    // Each one's width and height, then its pixels; none larger than the
+    // box, and no more than the answer holds.
+    qsizetype at = 0;
+    for (int i = 0; i < count; ++i) {
+        QImage image;
+        if (at + 8 <= answer.size()) {
+            const qint32 width = qFromLittleEndian<qint32>(answer.constData() + at);
+            const qint32 height = qFromLittleEndian<qint32>(answer.constData() + at + 4);
+            at += 8;
+            const qsizetype bytes = qsizetype(width) * height * 4;
+            if (width > 0 && height > 0 && width <= fit.width() && height <= fit.height()
+                && at + bytes <= answer.size()) {
+                image = QImage(width, height, QImage::Format_RGB32);
+                std::memcpy(image.bits(), answer.constData() + at, size_t(bytes));
+                at += bytes;
+            } else if (width != 0 || height != 0) {
+                at = answer.size(); // it made no sense: nothing after it either
+            }
+        }
+        images.append(image);
+    }
+    for (qsizetype i = count; i < pictures.size(); ++i)
+        images.append(QImage());
+    return images;
+}
+
 QByteArray thumbnail(const QByteArray &data)
 {
     return ask(requestFor(MakeThumbnail), whole(data), JpegCodec::DecodeOptions()).payload;
@@ -588,14 +727,63 @@ void becomeHelper() { helper = true; }
 
 namespace {
 
+// A small picture decoded straight at the size it is shown where the
+// decoder can scale to it (a fraction of the cost of decoding and then
+// reducing), then made to fit; null when it cannot be decoded.
+QImage decodedToFit(const QByteArray &picture, const QSize &box)
+{
+    try {
+        const QSize size = PictureCodec::uprightSize(picture);
+        JpegCodec::DecodeOptions options;
+        options.scaleDenominator = JpegCodec::scaleDenominatorFor(size, size.scaled(box, Qt::KeepAspectRatio));
+        QImage image = PictureCodec::decode(picture, options);
+        if (image.width() > box.width() || image.height() > box.height())
+            image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image.convertToFormat(QImage::Format_RGB32);
+    } catch (const std::exception &) {
+        return QImage();
+    }
+}
+
+// The answer to DecodeToFit: each picture's width, height and pixels.
+QByteArray decodeEachToFit(const QByteArray &request, const QSize &box)
+{
+    QByteArray answer;
+    if (request.size() < 4 || box.width() <= 0 || box.height() <= 0 || box.width() > kMaxFitSide
+        || box.height() > kMaxFitSide)
+        return answer;
+    const quint32 count = qFromLittleEndian<quint32>(request.constData());
+    if (count > quint32(kMaxToFit) || request.size() < qsizetype(4) * (count + 1))
+        return answer;
+    qsizetype at = qsizetype(4) * (count + 1);
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 length = qFromLittleEndian<quint32>(request.constData() + 4 * (i + 1));
+        QImage image;
+        if (qsizetype(length) <= request.size() - at) {
+            image = decodedToFit(QByteArray::fromRawData(request.constData() + at, length), box);
+            at += length;
+        } else {
+            at = request.size();
+        }
+        char size[8];
+        qToLittleEndian(qint32(image.width()), size);
+        qToLittleEndian(qint32(image.height()), size + 4);
+        answer.append(size, 8);
+        if (!image.isNull())
+            for (int y = 0; y < image.height(); ++y)
+                answer.append(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    }
+    return answer;
+}
+
 // Reads a request's bytes on a thread of its own while the picture is
 // decoded from what is in; false when they stopped coming.
 class Arriving
 {
 public:
-    Arriving(int fd, StreamedBytes &into, qsizetype size) : m_into(into)
+    Arriving(int fd, StreamedBytes &into, qsizetype size, QByteArray reused) : m_into(into)
     {
-        char *buffer = into.begin(size);
+        char *buffer = into.begin(size, std::move(reused));
         m_reader = std::thread([this, fd, buffer, size] {
             qsizetype got = 0;
             while (got < size) {
@@ -630,6 +818,10 @@ private:
 
 int serve(int fd, const std::function<void(bool english)> &useEnglish)
 {
+    // The bytes of one request are read into the memory of the last: a
+    // camera's picture costs no fresh memory each time.
+    QByteArray kept;
+    constexpr qsizetype kKeptBytes = qsizetype(64) << 20;
     for (;;) {
         // What the last picture took goes back to the system once no other
         // follows soon: not after each, which would cost the next one its
@@ -650,15 +842,16 @@ int serve(int fd, const std::function<void(bool english)> &useEnglish)
         QImage image;
         StreamedBytes stream;
         std::optional<Arriving> arriving;
+        QByteArray data;
         try {
             JpegCodec::DecodeOptions options;
             options.scaleDenominator = qBound(1, int(request.scaleDenominator), 8);
             options.blockAverages = request.blockAverages != 0;
-            QByteArray data;
             if ((request.flags & kStreamed) && request.operation == Decode) {
-                arriving.emplace(fd, stream, qsizetype(request.length));
+                arriving.emplace(fd, stream, qsizetype(request.length), std::move(kept));
             } else {
-                data = QByteArray(qsizetype(request.length), Qt::Uninitialized);
+                data = std::move(kept);
+                data.resize(qsizetype(request.length));
                 if (!readAll(fd, data.data(), size_t(data.size())))
                     return 1;
             }
@@ -683,6 +876,10 @@ int serve(int fd, const std::function<void(bool english)> &useEnglish)
                 break;
             case MakeThumbnail:
                 payload = Thumbnail::make(data);
+                head.payloadLength = quint64(payload.size());
+                break;
+            case DecodeToFit:
+                payload = decodeEachToFit(data, QSize(request.part[2], request.part[3]));
                 head.payloadLength = quint64(payload.size());
                 break;
             default:
@@ -711,6 +908,9 @@ int serve(int fd, const std::function<void(bool english)> &useEnglish)
         // The rest of a picture still arriving is read before the answer.
         if (arriving && !arriving->finish())
             return 1;
+        kept = arriving ? stream.release() : std::move(data);
+        if (kept.capacity() > kKeptBytes)
+            kept = QByteArray();
         if (head.failed)
             head.payloadLength = 0;
         const char *pixels = image.isNull() ? payload.constData() : reinterpret_cast<const char *>(image.constBits());

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -41,6 +42,10 @@ QImage decode(const StreamedBytes &data, const JpegCodec::DecodeOptions &options
 // See PictureCodec::decodePart.
 QImage decodePart(const QByteArray &data, const QRect &part, int eighths,
                   const JpegCodec::DecodeOptions &options = JpegCodec::DecodeOptions());
+// Small pictures (the thumbnails kept in a store) decoded to fit in box,
+// all in one exchange with a helper: a null image for each that could not
+// be decoded. Throws only when no helper could decode any.
+QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box);
 // A thumbnail (see Thumbnail::make) made in a helper.
 QByteArray thumbnail(const QByteArray &data);
 

@@ -8,15 +8,27 @@ StreamedBytes::StreamedBytes(const QByteArray &bytes)
 {
 }
 
-char *StreamedBytes::begin(qsizetype size)
+char *StreamedBytes::begin(qsizetype size) { return begin(size, QByteArray()); }
+
+char *StreamedBytes::begin(qsizetype size, QByteArray buffer)
 {
-    m_buffer = QByteArray(size, Qt::Uninitialized);
+    m_buffer = std::move(buffer);
+    m_buffer.resize(size);
     // Taken once, while nobody shares the buffer: writing through it never
     // detaches a copy.
     m_data = m_buffer.data();
     m_size = size;
     m_arrived = 0;
     return m_data;
+}
+
+QByteArray StreamedBytes::release()
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_data = nullptr;
+    m_size = 0;
+    m_arrived = 0;
+    return std::move(m_buffer);
 }
 
 void StreamedBytes::arrived(qsizetype count)

@@ -21,6 +21,10 @@ public:
     // The writer's side, before any reader starts: sizes the buffer and
     // gives where to write.
     char *begin(qsizetype size);
+    // The same in a buffer at hand (its memory reused where it is large
+    // enough); release() gives it back once the reading is over.
+    char *begin(qsizetype size, QByteArray buffer);
+    QByteArray release();
     // The first `count` bytes are in.
     void arrived(qsizetype count);
     // No more bytes will come: a reader waiting for them fails.

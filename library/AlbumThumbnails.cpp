@@ -1,4 +1,5 @@
 #include "AlbumThumbnails.h"
+#include "ConfinedDecoder.h"
 
 #include "AlbumLibrary.h"
 #include "JpegCodec.h"
@@ -270,23 +271,28 @@ bool AlbumThumbnails::isBusy() const
 
 bool AlbumThumbnails::keep(int pictureId, const QByteArray &thumbnail)
 {
-    QImage image;
+    return keep(QList<int>{pictureId}, QList<QByteArray>{thumbnail}).value(0);
+}
+
+QList<bool> AlbumThumbnails::keep(const QList<int> &pictureIds, const QList<QByteArray> &thumbnails)
+{
+    // Decoded where every picture is, all in one exchange, each straight
+    // at the size shown where the decoder can scale to it.
+    QList<QImage> images;
     try {
-        // Decoded straight at the size shown where the decoder can scale
-        // to it: a fraction of the cost of decoding and then reducing.
-        const QSize size = JpegCodec::uprightSize(thumbnail);
-        JpegCodec::DecodeOptions options;
-        options.scaleDenominator =
-            JpegCodec::scaleDenominatorFor(size, size.scaled(m_imageSize, Qt::KeepAspectRatio));
-        image = JpegCodec::decode(thumbnail, options);
+        images = ConfinedDecoder::decodeToFit(thumbnails, m_imageSize);
     } catch (const std::exception &) {
-        return false;
     }
-    if (image.width() > m_imageSize.width() || image.height() > m_imageSize.height())
-        image = image.scaled(m_imageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const qsizetype kib = image.sizeInBytes() / 1024 + 1;
-    m_cache.insert(pictureId, new QImage(std::move(image)), kib);
-    return true;
+    QList<bool> kept;
+    for (qsizetype i = 0; i < pictureIds.size(); ++i) {
+        QImage image = images.value(i);
+        kept.append(!image.isNull());
+        if (image.isNull())
+            continue;
+        const qsizetype kib = image.sizeInBytes() / 1024 + 1;
+        m_cache.insert(pictureIds.at(i), new QImage(std::move(image)), kib);
+    }
+    return kept;
 }
 
 void AlbumThumbnails::serveRequests()
@@ -296,6 +302,31 @@ void AlbumThumbnails::serveRequests()
     QElapsedTimer slice;
     slice.start();
     const qsizetype madeBefore = m_toMake.size();
+    // The thumbnails kept are read first, then decoded together.
+    constexpr qsizetype kReadAtOnce = 64;
+    QList<int> readIds;
+    QList<QByteArray> read;
+    const auto makeFromPicture = [this](int id) {
+        try {
+            const AlbumStore::DetachedPicture picture = m_library.detachPicture(id);
+            if (picture.albumId >= 0) {
+                m_toMake.append(picture);
+                m_sent.insert(id, picture);
+            }
+        } catch (const std::exception &) {
+        }
+    };
+    const auto decodeRead = [&] {
+        const QList<bool> kept = keep(readIds, read);
+        for (qsizetype i = 0; i < readIds.size(); ++i) {
+            if (kept.value(i))
+                emit thumbnailReady(readIds.at(i));
+            else
+                makeFromPicture(readIds.at(i));
+        }
+        readIds.clear();
+        read.clear();
+    };
     while (!m_wanted.isEmpty() && slice.elapsed() < kServeSliceMs) {
         const int id = m_wanted.takeFirst();
         if (m_cache.contains(id) || m_unmakeable.contains(id))
@@ -316,19 +347,16 @@ void AlbumThumbnails::serveRequests()
                 if (unsavedId == id)
                     data = bytes;
         }
-        if (!data.isEmpty() && keep(id, data)) {
-            emit thumbnailReady(id);
+        if (data.isEmpty()) {
+            makeFromPicture(id);
             continue;
         }
-        try {
-            const AlbumStore::DetachedPicture picture = m_library.detachPicture(id);
-            if (picture.albumId >= 0) {
-                m_toMake.append(picture);
-                m_sent.insert(id, picture);
-            }
-        } catch (const std::exception &) {
-        }
+        readIds.append(id);
+        read.append(data);
+        if (readIds.size() >= kReadAtOnce)
+            decodeRead();
     }
+    decodeRead();
     if (m_toMake.size() != madeBefore) {
         m_maker->setPath(m_library.storePath());
         m_maker->setUrgent(m_toMake, m_generation);

@@ -66,6 +66,8 @@ private:
     void fillNextAlbum();
     // Decodes a thumbnail's bytes at the image size into the cache.
     bool keep(int pictureId, const QByteArray &thumbnail);
+    // The same for several at once; whether each was kept.
+    QList<bool> keep(const QList<int> &pictureIds, const QList<QByteArray> &thumbnails);
 
     AlbumLibrary &m_library;
     std::unique_ptr<Maker> m_maker;
