@@ -1,5 +1,7 @@
 #include "ConfinedDecoder.h"
 
+#include "DecoderProtocol.h"
+
 #include "OtherFormats.h"
 #include "PictureCodec.h"
 #include "StreamedBytes.h"
@@ -35,40 +37,7 @@ namespace ConfinedDecoder {
 
 namespace {
 
-constexpr quint32 kMagic = 0x51444543; // "QDEC"
-enum Operation : quint32 { CheckHeader = 1, Size = 2, Decode = 3, DecodePart = 4, MakeThumbnail = 5, DecodeToFit = 6 };
-
-// The bytes are sent as they arrive, and decoded as they come in.
-constexpr quint32 kStreamed = 1;
-// The program shows its texts in English.
-constexpr quint32 kEnglish = 2;
-// The picture came from a file cut short (JpegCodec::isFromDamagedFile).
-constexpr quint32 kDamaged = 1;
-
-struct RequestHead
-{
-    quint32 magic = kMagic;
-    quint32 operation = 0;
-    quint32 flags = 0;
-    qint32 scaleDenominator = 1;
-    qint32 blockAverages = 0;
-    qint32 eighths = 8;
-    qint32 part[4] = {0, 0, 0, 0};
-    quint64 length = 0;
-};
-
-struct ReplyHead
-{
-    quint32 magic = kMagic;
-    qint32 failed = 0;
-    qint32 code = 0;
-    qint32 width = 0;
-    qint32 height = 0;
-    quint32 flags = 0;
-    quint32 textLength = 0;
-    quint32 reserved = 0;
-    quint64 payloadLength = 0;
-};
+using namespace DecoderProtocol;
 
 // The most a helper may say about a failure.
 constexpr quint32 kMaxText = 1024;
@@ -186,6 +155,8 @@ public:
     {
         {
             std::lock_guard lock(m_guard);
+            if (m_socketForTests >= 0)
+                return Helper{-1, std::exchange(m_socketForTests, -1), false};
             if (!m_idle.empty()) {
                 Helper h = m_idle.back();
                 m_idle.pop_back();
@@ -199,6 +170,10 @@ public:
     void give(Helper h)
     {
         std::lock_guard lock(m_guard);
+        if (h.pid < 0) {
+            ::close(h.fd);
+            return;
+        }
         if (m_idle.size() < kKept) {
             m_idle.push_back(h);
             return;
@@ -211,8 +186,10 @@ public:
     // Ends a helper that failed, and says how it ended.
     static int end(const Helper &h)
     {
-        ::kill(h.pid, SIGKILL);
         ::close(h.fd);
+        if (h.pid < 0)
+            return 0;
+        ::kill(h.pid, SIGKILL);
         int status = 0;
         while (::waitpid(h.pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -237,6 +214,12 @@ public:
             return; // told at the first picture
         }
         give(h);
+    }
+
+    void useSocketForTests(int fd)
+    {
+        std::lock_guard lock(m_guard);
+        m_socketForTests = fd;
     }
 
 private:
@@ -297,6 +280,7 @@ private:
 
     std::mutex m_guard;
     std::vector<Helper> m_idle;
+    int m_socketForTests = -1;
 };
 
 Pool &pool()
@@ -548,9 +532,10 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
         if (io == Io::Done)
             io = exchange.receive(&answer.head, sizeof answer.head);
         const ReplyHead &head = answer.head;
-        bool sound = io != Io::Done
-                     || (head.magic == kMagic && head.textLength <= kMaxText);
-        QByteArray text(head.textLength, '\0');
+        // Nothing a helper says is sized before it is checked: a helper taken
+        // over may claim gigabytes.
+        bool sound = io != Io::Done || (head.magic == kMagic && head.textLength <= kMaxText);
+        QByteArray text(sound && io == Io::Done ? qsizetype(head.textLength) : 0, '\0');
         if (io == Io::Done && sound) {
             io = exchange.receive(text.data(), size_t(text.size()));
         }
@@ -699,6 +684,8 @@ QByteArray thumbnail(const QByteArray &data)
 }
 
 void setTimeBudgetForTests(int milliseconds) { timeBudget = milliseconds; }
+
+void useSocketForTests(int fd) { pool().useSocketForTests(fd); }
 
 void warmUp()
 {

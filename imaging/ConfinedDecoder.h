@@ -51,6 +51,9 @@ QByteArray thumbnail(const QByteArray &data);
 
 // The time one decode may take (TimeBudgetMs unless a test sets less).
 void setTimeBudgetForTests(int milliseconds);
+// The next request goes over fd (a test's end of a socket, standing for a
+// helper) rather than to a helper; fd is closed after it.
+void useSocketForTests(int fd);
 
 // Starts a helper ahead of the first picture, on a thread of its own.
 void warmUp();

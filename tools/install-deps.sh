@@ -2,6 +2,7 @@
 # Installs the Debian packages that are missing, and nothing more:
 #   install-deps.sh run    what building and running the program needs
 #   install-deps.sh test   that, and what the tests and benchmarks use
+#   install-deps.sh fuzz   that, and the compiler of the fuzz targets
 set -euo pipefail
 
 packages=(
@@ -16,7 +17,7 @@ packages=(
   # WebP and TIFF pictures
   qt6-image-formats-plugins
 )
-if [ "${1:-run}" = test ]; then
+if [ "${1:-run}" = test ] || [ "${1:-run}" = fuzz ]; then
   packages+=(
     # a display for the tests, and the tools that try the program as a user
     xvfb xauth xdotool imagemagick
@@ -32,6 +33,11 @@ if [ "${1:-run}" = test ]; then
     # a FAT file system, as on a USB stick, where the machine can mount one
     dosfstools
   )
+fi
+
+if [ "${1:-run}" = fuzz ]; then
+  # libFuzzer and the sanitizers come with clang
+  packages+=(clang)
 fi
 
 missing=()
