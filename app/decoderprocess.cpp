@@ -19,6 +19,7 @@
 #include <seccomp.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <malloc.h>
 
 namespace {
@@ -60,8 +61,18 @@ int main(int argc, char **argv)
     QTranslator english;
     const bool haveEnglish = english.load(QStringLiteral("quilbo_en"), QStringLiteral(":/i18n"));
     // One heap shared by its threads: address space for the pictures, not
-    // for arenas.
+    // for arenas. A picture's bytes and its decoder's buffers come from a
+    // heap kept between pictures, touched once here while the program
+    // starts: memory touched for the first time costs more than the decode
+    // of a camera's picture at a small size.
     ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    if (auto *heap = static_cast<volatile char *>(std::malloc(ConfinedDecoder::KeptHeapBytes))) {
+        for (size_t at = 0; at < ConfinedDecoder::KeptHeapBytes; at += 4096)
+            heap[at] = 0;
+        std::free(const_cast<char *>(heap));
+    }
     ConfinedDecoder::becomeHelper();
     loadEveryReader();
     Confinement::Limits limits;

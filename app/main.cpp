@@ -190,6 +190,9 @@ int main(int argc, char **argv)
 
     Application app(argc, argv);
     Application::quitOnTerminationSignals();
+    // A decoder helper starts now, so that it is ready by the first picture:
+    // it loads what it needs while the store opens and the window is made.
+    ConfinedDecoder::warmUp();
     AlbumStore store;
     AlbumLibrary library(store);
     store.setProgressHandler(Application::showStoreProgress);
@@ -212,8 +215,6 @@ int main(int argc, char **argv)
     if (Application::terminationRequested())
         return 0;
     window.show();
-    // A decoder for pictures of the other formats, ready before the first.
-    ConfinedDecoder::warmUp();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty())
         QTimer::singleShot(0, &window, [&window, files] { window.importPictureFiles(files); });

@@ -9,6 +9,7 @@
 #include "AlbumLibrary.h"
 #include "AlbumStore.h"
 #include "BenchUtil.h"
+#include "ConfinedDecoder.h"
 #include "LargeBuffers.h"
 #include "BenchWindow.h"
 #include "ImageOps.h"
@@ -57,6 +58,8 @@ double decodeEighth(const QByteArray &jpeg)
 // window has been drawn.
 int firstShow(const QString &path)
 {
+    // As the program does before it opens the store.
+    ConfinedDecoder::warmUp();
     AlbumStore store;
     AlbumLibrary library(store);
     Prompts::install(std::make_unique<QtPromptHandler>());

@@ -223,9 +223,9 @@ public:
     }
 
 private:
-    // As many as decode at once in the usual case: the viewer and the
-    // thumbnails.
-    static constexpr size_t kKept = 2;
+    // As many as decode at once in the usual case: the viewer's picture and
+    // its neighbours, the thumbnails. Each gives its memory back once idle.
+    static constexpr size_t kKept = 3;
 
     static Helper start()
     {
@@ -285,8 +285,11 @@ private:
 
 Pool &pool()
 {
-    static Pool instance;
-    return instance;
+    // Never destroyed: a helper's answer may still be awaited on another
+    // thread (drainThenKeep) while the program ends; the helpers end with
+    // it, at the end of their input.
+    static Pool *instance = new Pool;
+    return *instance;
 }
 
 // Large pictures come back into memory that earlier ones took: fresh
@@ -503,6 +506,33 @@ Io sendSource(Exchange &exchange, const Source &source)
     return Io::Done;
 }
 
+// A decode cancelled while its helper works: the helper's answer is
+// awaited and dropped on another thread, and the helper then kept for the
+// next picture rather than killed (starting a helper, and its first
+// picture, cost more than a decode's remainder). One whose answer makes no
+// sense, or comes too late, is ended.
+void drainThenKeep(Helper h)
+{
+    std::thread([h] {
+        Exchange exchange(h.fd, nullptr);
+        ReplyHead head;
+        Io io = exchange.receive(&head, sizeof head);
+        const bool sound = io == Io::Done && head.magic == kMagic && head.textLength <= kMaxText
+                           && head.payloadLength <= quint64(OtherFormats::MemoryBudget);
+        quint64 left = sound ? head.textLength + head.payloadLength : 0;
+        QByteArray scratch(qsizetype(qMin<quint64>(left, 1 << 20)), Qt::Uninitialized);
+        while (sound && io == Io::Done && left > 0) {
+            const size_t piece = size_t(qMin<quint64>(left, quint64(scratch.size())));
+            io = exchange.receive(scratch.data(), piece);
+            left -= piece;
+        }
+        if (sound && io == Io::Done)
+            pool().give(h);
+        else
+            Pool::end(h);
+    }).detach();
+}
+
 Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOptions &options)
 {
     if (quint64(source.size) > kMaxRequest)
@@ -529,8 +559,13 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
         Io io = exchange.send(&request, sizeof request);
         if (io == Io::Done)
             io = sendSource(exchange, source);
+        const bool sent = io == Io::Done;
         if (io == Io::Done)
             io = exchange.receive(&answer.head, sizeof answer.head);
+        if (io == Io::Cancelled && sent && !exchange.receivedAny()) {
+            drainThenKeep(h);
+            throw JpegCodec::JpegError(JpegCodec::Cancelled, "the decode was cancelled");
+        }
         const ReplyHead &head = answer.head;
         // Nothing a helper says is sized before it is checked: a helper taken
         // over may claim gigabytes.
@@ -689,7 +724,11 @@ void useSocketForTests(int fd) { pool().useSocketForTests(fd); }
 
 void warmUp()
 {
-    std::thread([] { pool().warmUp(); }).detach();
+    // Started here, not on a thread of its own: the first picture then
+    // finds it kept, rather than starting another while it starts. Starting
+    // takes a moment; loading what it needs happens in the helper,
+    // meanwhile.
+    pool().warmUp();
 }
 
 QString programPath()
@@ -811,11 +850,11 @@ int serve(int fd, const std::function<void(bool english)> &useEnglish)
     constexpr qsizetype kKeptBytes = qsizetype(64) << 20;
     for (;;) {
         // What the last picture took goes back to the system once no other
-        // follows soon: not after each, which would cost the next one its
-        // memory again.
+        // follows soon, but for a heap kept for the next: not after each,
+        // which would cost the next one its memory again.
         pollfd next = {fd, POLLIN, 0};
         if (::poll(&next, 1, 2000) == 0)
-            ::malloc_trim(0);
+            ::malloc_trim(KeptHeapBytes);
         RequestHead request;
         if (!readAll(fd, &request, sizeof request))
             return 0;

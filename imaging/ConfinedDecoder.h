@@ -55,7 +55,7 @@ void setTimeBudgetForTests(int milliseconds);
 // helper) rather than to a helper; fd is closed after it.
 void useSocketForTests(int fd);
 
-// Starts a helper ahead of the first picture, on a thread of its own.
+// Starts a helper ahead of the first picture.
 void warmUp();
 
 // The helper's program: ../lib/quilbo2009/quilbo-decoder from the running
@@ -63,6 +63,9 @@ void warmUp();
 // is set.
 QString programPath();
 void setProgramPath(const QString &path);
+
+// The heap a helper keeps between pictures once idle.
+constexpr size_t KeptHeapBytes = size_t(16) << 20;
 
 // In the helper itself: serves the requests that arrive on fd until it is
 // closed; the exit status. Before each, useEnglish says whether the program

@@ -194,7 +194,7 @@ private slots:
 
         const QList<int> helpers = helperIds();
         QVERIFY(!helpers.isEmpty());
-        QVERIFY(helpers.size() <= 2);
+        QVERIFY(helpers.size() <= 3);
         for (const int pid : helpers) {
             QCOMPARE(statusLine(pid, "Seccomp:"), QByteArray("2"));
             QCOMPARE(statusLine(pid, "NoNewPrivs:"), QByteArray("1"));
@@ -310,6 +310,27 @@ private slots:
         } catch (const JpegCodec::JpegError &e) {
             QCOMPARE(e.code(), JpegCodec::Cancelled);
         }
+        QCOMPARE(PictureCodec::decode(small).size(), QSize(20, 10));
+
+        // Cancelled while a helper decodes: its answer is dropped when it
+        // comes and the helper kept, not killed.
+        const QList<int> before = helperIds();
+        const QByteArray large = encoded(noise(3000, 2000), "png");
+        std::atomic_bool later{false};
+        JpegCodec::DecodeOptions cancelledLater;
+        cancelledLater.cancel = &later;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            later = true;
+        });
+        try {
+            PictureCodec::decode(large, cancelledLater);
+        } catch (const JpegCodec::JpegError &e) {
+            QCOMPARE(e.code(), JpegCodec::Cancelled);
+        }
+        canceller.join();
+        QTest::qWait(1500);
+        QCOMPARE(helperIds(), before);
         QCOMPARE(PictureCodec::decode(small).size(), QSize(20, 10));
 
         ConfinedDecoder::setProgramPath(QStringLiteral("/bin/false"));
