@@ -16,6 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
+#ifndef QUILBO_LIBFUZZER
 namespace {
 
 void run(const QByteArray &input)
@@ -53,6 +54,7 @@ QByteArray varied(QByteArray input, std::mt19937 &random)
 }
 
 } // namespace
+#endif
 
 #ifdef QUILBO_LIBFUZZER
 // The seeds, written into the corpus folder when it is empty.

@@ -386,7 +386,11 @@ enum class Io { Done, Ended, OutOfTime, Cancelled, BytesLost };
 class Exchange
 {
 public:
-    Exchange(int fd, const std::atomic_bool *cancel) : m_fd(fd), m_cancel(cancel) { m_clock.start(); }
+    Exchange(int fd, const std::atomic_bool *cancel, int budgetMs = timeBudget)
+        : m_fd(fd), m_cancel(cancel), m_budgetMs(budgetMs)
+    {
+        m_clock.start();
+    }
 
     Io send(const void *from, size_t size)
     {
@@ -434,7 +438,7 @@ public:
     {
         if (m_cancel && m_cancel->load())
             return Io::Cancelled;
-        return m_clock.elapsed() >= timeBudget ? Io::OutOfTime : Io::Done;
+        return m_clock.elapsed() >= m_budgetMs ? Io::OutOfTime : Io::Done;
     }
 
 private:
@@ -443,7 +447,7 @@ private:
         for (;;) {
             if (m_cancel && m_cancel->load())
                 return Io::Cancelled;
-            const qint64 left = timeBudget - m_clock.elapsed();
+            const qint64 left = m_budgetMs - m_clock.elapsed();
             if (left <= 0)
                 return Io::OutOfTime;
             pollfd p = {m_fd, event, 0};
@@ -457,6 +461,7 @@ private:
 
     const int m_fd;
     const std::atomic_bool *m_cancel;
+    const int m_budgetMs;
     QElapsedTimer m_clock;
     bool m_received = false;
 };
@@ -533,7 +538,8 @@ void drainThenKeep(Helper h)
     }).detach();
 }
 
-Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOptions &options)
+Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOptions &options,
+           int budgetMs = timeBudget)
 {
     if (quint64(source.size) > kMaxRequest)
         fail(OtherFormats::NotAPicture, QT_TRANSLATE_NOOP("PictureCodec", "图片太大,无法显示"),
@@ -554,7 +560,7 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
                                    : kMaxThumbnail;
     for (int attempt = 0;; ++attempt) {
         const Helper h = pool().take();
-        Exchange exchange(h.fd, options.cancel);
+        Exchange exchange(h.fd, options.cancel, budgetMs);
         Answer answer;
         Io io = exchange.send(&request, sizeof request);
         if (io == Io::Done)
@@ -686,7 +692,8 @@ QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box)
     RequestHead head = requestFor(DecodeToFit);
     head.part[2] = fit.width();
     head.part[3] = fit.height();
-    const QByteArray answer = ask(head, whole(request), JpegCodec::DecodeOptions()).payload;
+    // Small pictures, decoded while the window waits: a short bound.
+    const QByteArray answer = ask(head, whole(request), JpegCodec::DecodeOptions(), qMin(int(timeBudget), 2000)).payload;
     // Each one's width and height, then its pixels; none larger than the
     // box, and no more than the answer holds.
     qsizetype at = 0;
@@ -713,9 +720,11 @@ QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box)
     return images;
 }
 
-QByteArray thumbnail(const QByteArray &data)
+QByteArray thumbnail(const QByteArray &data, const std::atomic_bool *cancel)
 {
-    return ask(requestFor(MakeThumbnail), whole(data), JpegCodec::DecodeOptions()).payload;
+    JpegCodec::DecodeOptions options;
+    options.cancel = cancel;
+    return ask(requestFor(MakeThumbnail), whole(data), options).payload;
 }
 
 void setTimeBudgetForTests(int milliseconds) { timeBudget = milliseconds; }

@@ -47,7 +47,7 @@ QImage decodePart(const QByteArray &data, const QRect &part, int eighths,
 // be decoded. Throws only when no helper could decode any.
 QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box);
 // A thumbnail (see Thumbnail::make) made in a helper.
-QByteArray thumbnail(const QByteArray &data);
+QByteArray thumbnail(const QByteArray &data, const std::atomic_bool *cancel = nullptr);
 
 // The time one decode may take (TimeBudgetMs unless a test sets less).
 void setTimeBudgetForTests(int milliseconds);

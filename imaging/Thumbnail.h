@@ -2,6 +2,8 @@
 // The small picture an album's grid shows of each picture.
 
 #include <QByteArray>
+
+#include <atomic>
 #include <QSize>
 
 namespace Thumbnail {
@@ -17,7 +19,8 @@ QSize sizeFor(const QSize &picture);
 
 // A thumbnail of the picture's bytes as imported, upright by its EXIF
 // orientation, as JPEG data; the picture is decoded at the smallest scale
-// that still gives Side pixels. Throws JpegCodec::JpegError.
-QByteArray make(const QByteArray &picture);
+// that still gives Side pixels. Throws JpegCodec::JpegError (Cancelled once
+// cancel is set).
+QByteArray make(const QByteArray &picture, const std::atomic_bool *cancel = nullptr);
 
 } // namespace Thumbnail

@@ -61,6 +61,9 @@ struct AlbumThumbnails::Maker
     }
     ~Maker()
     {
+        // A thumbnail under way is given up: ending the program never waits
+        // on a picture that takes long to decode.
+        m_cancel = true;
         {
             const std::lock_guard<std::mutex> guard(m_lock);
             m_stop = true;
@@ -153,7 +156,7 @@ private:
                 }
                 const QByteArray picture = AlbumStore::readDetached(*db, job.picture);
                 if (!picture.isEmpty()) {
-                    thumbnail = Thumbnail::make(picture);
+                    thumbnail = Thumbnail::make(picture, &m_cancel);
                     outcome = Made;
                 }
             } catch (const SqlError &) {
@@ -206,6 +209,7 @@ private:
     std::atomic_int m_inFlight = 0;
     int m_working = 0;
     bool m_stop = false;
+    std::atomic_bool m_cancel{false};
 };
 
 AlbumThumbnails::AlbumThumbnails(AlbumLibrary &library, QObject *parent)

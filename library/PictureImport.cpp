@@ -124,7 +124,7 @@ ReadFile readAndHash(const QString &file, const Hasher &hash, const QSet<QByteAr
         read.hash = hash(read.bytes);
     if (known && !read.bytes.isEmpty() && !known->contains(read.hash)) {
         try {
-            read.thumbnail = Thumbnail::make(read.bytes);
+            read.thumbnail = Thumbnail::make(read.bytes, stop);
         } catch (const std::exception &) {
             // Not a picture the store takes, or one whose thumbnail is tried
             // again (and told) with the others that have none.

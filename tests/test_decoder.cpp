@@ -315,12 +315,15 @@ private slots:
         // Cancelled while a helper decodes: its answer is dropped when it
         // comes and the helper kept, not killed.
         const QList<int> before = helperIds();
-        const QByteArray large = encoded(noise(3000, 2000), "png");
+        // Few bytes to send, much to decode: the cancel comes while it decodes.
+        QImage plain(5000, 4000, QImage::Format_RGB32);
+        plain.fill(Qt::darkGreen);
+        const QByteArray large = encoded(plain, "png");
         std::atomic_bool later{false};
         JpegCodec::DecodeOptions cancelledLater;
         cancelledLater.cancel = &later;
         std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
             later = true;
         });
         try {
