@@ -582,9 +582,11 @@ Answer ask(RequestHead request, const Source &source, const JpegCodec::DecodeOpt
         }
         if (io == Io::Done && sound && !head.failed) {
             if (pixels) {
-                const qint64 count = qint64(head.width) * head.height;
-                sound = head.width >= 0 && head.height >= 0 && count * 4 <= OtherFormats::MemoryBudget
-                        && head.payloadLength == quint64(count) * 4;
+                // The sides first: their product cannot overflow then.
+                const bool sides = head.width >= 0 && head.height >= 0 && head.width <= JpegCodec::MaxSide
+                                   && head.height <= JpegCodec::MaxSide;
+                const qint64 count = sides ? qint64(head.width) * head.height : 0;
+                sound = sides && count * 4 <= OtherFormats::MemoryBudget && head.payloadLength == quint64(count) * 4;
                 if (sound && count > 0) {
                     answer.image = pixelBuffers().image(head.width, head.height);
                     sound = !answer.image.isNull() && answer.image.bytesPerLine() == qsizetype(head.width) * 4;
@@ -703,9 +705,9 @@ QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box)
             const qint32 width = qFromLittleEndian<qint32>(answer.constData() + at);
             const qint32 height = qFromLittleEndian<qint32>(answer.constData() + at + 4);
             at += 8;
-            const qsizetype bytes = qsizetype(width) * height * 4;
-            if (width > 0 && height > 0 && width <= fit.width() && height <= fit.height()
-                && at + bytes <= answer.size()) {
+            const bool inBox = width > 0 && height > 0 && width <= fit.width() && height <= fit.height();
+            const qsizetype bytes = inBox ? qsizetype(width) * height * 4 : 0;
+            if (inBox && at + bytes <= answer.size()) {
                 image = QImage(width, height, QImage::Format_RGB32);
                 std::memcpy(image.bits(), answer.constData() + at, size_t(bytes));
                 at += bytes;
@@ -905,6 +907,9 @@ int serve(int fd, const std::function<void(bool english)> &useEnglish)
                 image = arriving ? PictureCodec::decode(stream, options) : PictureCodec::decode(data, options);
                 break;
             case DecodePart:
+                for (const qint32 side : request.part)
+                    if (side < 0 || side > JpegCodec::MaxSide)
+                        throw JpegCodec::JpegError(OtherFormats::NotAPicture, "the part asked for makes no sense");
                 image = PictureCodec::decodePart(
                     data, QRect(request.part[0], request.part[1], request.part[2], request.part[3]),
                     qBound(1, int(request.eighths), 8), options);
