@@ -140,6 +140,7 @@ private:
                 path = m_path;
             }
             enum { Made, CannotBeMade, NotNow } outcome = NotNow;
+            QString why;
             QByteArray thumbnail;
             try {
                 // A compaction into a copy puts a new file in the store's
@@ -162,8 +163,9 @@ private:
             } catch (const SqlError &) {
                 // Busy or gone: tried again at the next filling.
                 db.reset();
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 outcome = CannotBeMade; // not decodable, or not decrypted
+                why = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
             }
             bool idle = false;
             {
@@ -190,7 +192,8 @@ private:
                     Qt::QueuedConnection);
             else
                 QMetaObject::invokeMethod(
-                    &m_owner, [this, id, generation] { m_owner.notMade(id, generation); }, Qt::QueuedConnection);
+                    &m_owner, [this, id, generation, why] { m_owner.notMade(id, generation, why); },
+                    Qt::QueuedConnection);
         }
     }
 
@@ -384,13 +387,13 @@ void AlbumThumbnails::made(int pictureId, const QByteArray &thumbnail, int gener
         m_saveLater->start();
 }
 
-void AlbumThumbnails::notMade(int pictureId, int generation)
+void AlbumThumbnails::notMade(int pictureId, int generation, const QString &why)
 {
     m_maker->handled();
     if (generation != m_generation)
         return;
     m_sent.remove(pictureId);
-    m_unmakeable.insert(pictureId);
+    m_unmakeable.insert(pictureId, why);
     if (m_requested.contains(pictureId))
         emit thumbnailReady(pictureId);
 }

@@ -38,6 +38,8 @@ public:
     // (ask for it), and for a picture none can be made of.
     QImage thumbnail(int pictureId) const;
     bool cannotBeMade(int pictureId) const { return m_unmakeable.contains(pictureId); }
+    // Why, as the decoder said it (its first line): too large, damaged ...
+    QString whyNotMade(int pictureId) const { return m_unmakeable.value(pictureId); }
     // The pictures wanted now, most wanted first, in place of those asked
     // for before: each is read or made, and thumbnailReady tells when it is
     // at hand.
@@ -57,7 +59,7 @@ private:
     void serveRequests();
     // A thumbnail made on the maker's thread, on this one.
     void made(int pictureId, const QByteArray &thumbnail, int generation);
-    void notMade(int pictureId, int generation);
+    void notMade(int pictureId, int generation, const QString &why);
     void saveMade();
     // What the store holds no longer matches what is queued or decoded (a
     // picture deleted, an album locked): everything starts again.
@@ -80,7 +82,7 @@ private:
     QHash<int, AlbumStore::DetachedPicture> m_sent;
     // Of those asked for, the ones the maker is to make first.
     QList<AlbumStore::DetachedPicture> m_toMake;
-    QSet<int> m_unmakeable;
+    QHash<int, QString> m_unmakeable;
     QTimer *m_serve = nullptr;
     QTimer *m_saveLater = nullptr;
     // Made while the store was busy with a change of the user's.

@@ -229,6 +229,8 @@ private slots:
         QCOMPARE(thumbnails.thumbnail(cat).size(), QSize(32, 24));
         QVERIFY(thumbnails.thumbnail(bmp).isNull());
         QVERIFY(thumbnails.cannotBeMade(bmp));
+        // Why, as the decoder tells it, for the grid's placeholder.
+        QVERIFY2(thumbnails.whyNotMade(bmp).startsWith(QStringLiteral("这不是")), qPrintable(thumbnails.whyNotMade(bmp)));
         QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.first().first().toInt(), cat);
 

@@ -62,8 +62,22 @@ public:
             painter->setBrush(QColor(0xee, 0xee, 0xee));
             painter->drawRect(box);
             const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-            if (m_thumbnails.cannotBeMade(pictureId) && !icon.isNull())
-                icon.paint(painter, QRect(box.center() - QPoint(8, 8), QSize(16, 16)));
+            if (m_thumbnails.cannotBeMade(pictureId)) {
+                if (!icon.isNull())
+                    icon.paint(painter, QRect(box.center() - QPoint(8, 14), QSize(16, 16)));
+                // Why, under the icon: the picture's bytes are still there.
+                QFont small = option.font;
+                if (small.pointSizeF() > 0)
+                    small.setPointSizeF(small.pointSizeF() * 0.85);
+                else
+                    small.setPixelSize(qMax(9, small.pixelSize() * 85 / 100));
+                painter->setFont(small);
+                painter->setPen(QColor(0x70, 0x70, 0x70));
+                const QRect reasonArea(box.left() + 4, box.center().y() + 6, box.width() - 8, box.height() / 2 - 8);
+                const QString why = QFontMetrics(small).elidedText(m_thumbnails.whyNotMade(pictureId), Qt::ElideRight,
+                                                                   reasonArea.width());
+                painter->drawText(reasonArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, why);
+            }
         }
         const QRect nameArea(cell.left() + 4, option.rect.top() + kNameTop, cell.width() - 8, kNameHeight);
         painter->setFont(option.font);
