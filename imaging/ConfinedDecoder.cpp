@@ -56,11 +56,13 @@ QString pathSet;
 
 // ------------------------------------------------------------ the helper
 
-bool readAll(int fd, void *into, size_t size)
+// Reads or writes all of size bytes, whatever the system does in one call;
+// false once the other end is gone.
+template<typename Byte, typename Call>
+bool transferAll(Byte *p, size_t size, Call call)
 {
-    auto *p = static_cast<char *>(into);
     while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
+        const ssize_t n = call(p, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -71,19 +73,15 @@ bool readAll(int fd, void *into, size_t size)
     return true;
 }
 
+bool readAll(int fd, void *into, size_t size)
+{
+    return transferAll(static_cast<char *>(into), size, [fd](char *p, size_t n) { return ::read(fd, p, n); });
+}
+
 bool writeAll(int fd, const void *from, size_t size)
 {
-    const auto *p = static_cast<const char *>(from);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return transferAll(static_cast<const char *>(from), size,
+                       [fd](const char *p, size_t n) { return ::write(fd, p, n); });
 }
 
 // Each decode gets ten seconds of processor time more than the helper has
@@ -394,39 +392,18 @@ public:
 
     Io send(const void *from, size_t size)
     {
-        const auto *p = static_cast<const char *>(from);
-        while (size > 0) {
-            const Io ready = wait(POLLOUT);
-            if (ready != Io::Done)
-                return ready;
-            const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n <= 0)
-                return Io::Ended;
-            p += n;
-            size -= size_t(n);
-        }
-        return Io::Done;
+        return transfer(static_cast<const char *>(from), size, POLLOUT, [this](const char *p, size_t n) {
+            return ::send(m_fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        });
     }
 
     Io receive(void *into, size_t size)
     {
-        auto *p = static_cast<char *>(into);
-        while (size > 0) {
-            const Io ready = wait(POLLIN);
-            if (ready != Io::Done)
-                return ready;
-            const ssize_t n = ::recv(m_fd, p, size, MSG_DONTWAIT);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n <= 0)
-                return Io::Ended;
-            p += n;
-            size -= size_t(n);
-            m_received = true;
-        }
-        return Io::Done;
+        return transfer(static_cast<char *>(into), size, POLLIN, [this](char *p, size_t n) {
+            const ssize_t got = ::recv(m_fd, p, n, MSG_DONTWAIT);
+            m_received = m_received || got > 0;
+            return got;
+        });
     }
 
     bool receivedAny() const { return m_received; }
@@ -442,6 +419,25 @@ public:
     }
 
 private:
+    // As transferAll, each piece once the socket is ready for it.
+    template<typename Byte, typename Call>
+    Io transfer(Byte *p, size_t size, short event, Call call)
+    {
+        while (size > 0) {
+            const Io ready = wait(event);
+            if (ready != Io::Done)
+                return ready;
+            const ssize_t n = call(p, size);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return Io::Ended;
+            p += n;
+            size -= size_t(n);
+        }
+        return Io::Done;
+    }
+
     Io wait(short event)
     {
         for (;;) {
