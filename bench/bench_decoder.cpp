@@ -1,8 +1,9 @@
 // What decoding in a confined helper process costs, against the same
 // decode in the program's own process: the bytes sent, the pixels sent
 // back, a helper kept running between pictures. Each pair is run
-// alternately, A B A B. The viewer's first picture and a grid's thumbnail
-// may cost at most 10 % more in a helper.
+// alternately, A B A B. The viewer's first picture and a grid's thumbnails
+// (decoded many in one exchange, as the grid asks for them) may cost at
+// most 10 % more in a helper.
 //   bench_decoder [runs]
 
 #include "BenchUtil.h"
@@ -66,8 +67,20 @@ int main(int argc, char **argv)
         {"far corner part in a helper", "the same in process",
          [&] { ConfinedDecoder::decodePart(camera, QRect(2400, 1800, 1600, 1200), 8); },
          [&] { JpegCodec::decodePart(camera, QRect(2400, 1800, 1600, 1200), 8); }, 1.10},
-        {"grid thumbnail in a helper", "the same in process", [&] { ConfinedDecoder::decode(thumbnail); },
-         [&] { JpegCodec::decode(thumbnail); }, 1.10},
+        // One alone: a round trip's own cost (a grid asks for many at once).
+        {"one thumbnail alone in a helper", "the same in process", [&] { ConfinedDecoder::decode(thumbnail); },
+         [&] { JpegCodec::decode(thumbnail); }, 0},
+        {"64 grid thumbnails in a helper", "the same in process",
+         [&] { ConfinedDecoder::decodeToFit(QList<QByteArray>(64, thumbnail), QSize(128, 96)); },
+         [&] {
+             for (int i = 0; i < 64; ++i) {
+                 const QSize size = JpegCodec::uprightSize(thumbnail);
+                 JpegCodec::DecodeOptions options;
+                 options.scaleDenominator = JpegCodec::scaleDenominatorFor(size, size.scaled(128, 96, Qt::KeepAspectRatio));
+                 JpegCodec::decode(thumbnail, options).scaled(128, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+             }
+         },
+         1.10},
         {"thumbnail made in a helper", "the same in process", [&] { ConfinedDecoder::thumbnail(camera); },
          [&] { Thumbnail::make(camera); }, 1.10},
         {"PNG whole in a helper", "the same in process", [&] { ConfinedDecoder::decode(png); },
