@@ -77,7 +77,9 @@ int main(int argc, char **argv)
                  const QSize size = JpegCodec::uprightSize(thumbnail);
                  JpegCodec::DecodeOptions options;
                  options.scaleDenominator = JpegCodec::scaleDenominatorFor(size, size.scaled(128, 96, Qt::KeepAspectRatio));
-                 JpegCodec::decode(thumbnail, options).scaled(128, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                 const QImage fitted = JpegCodec::decode(thumbnail, options)
+                                           .scaled(128, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                 Q_UNUSED(fitted);
              }
          },
          1.10},

@@ -681,7 +681,11 @@ QList<QImage> decodeToFit(const QList<QByteArray> &pictures, const QSize &box)
     if (count == 0 || fit.isEmpty())
         return images;
     // The count, each one's length, then their bytes one after the other.
+    qsizetype total = qsizetype(4) * (count + 1);
+    for (int i = 0; i < count; ++i)
+        total += pictures.at(i).size();
     QByteArray request(qsizetype(4) * (count + 1), Qt::Uninitialized);
+    request.reserve(total);
     qToLittleEndian(quint32(count), request.data());
     for (int i = 0; i < count; ++i) {
         qToLittleEndian(quint32(pictures.at(i).size()), request.data() + 4 * (i + 1));
@@ -789,6 +793,8 @@ QByteArray decodeEachToFit(const QByteArray &request, const QSize &box)
     if (count > quint32(kMaxToFit) || request.size() < qsizetype(4) * (count + 1))
         return answer;
     qsizetype at = qsizetype(4) * (count + 1);
+    // At most this much: no copy as it grows.
+    answer.reserve(qsizetype(count) * (8 + qsizetype(box.width()) * box.height() * 4));
     for (quint32 i = 0; i < count; ++i) {
         const quint32 length = qFromLittleEndian<quint32>(request.constData() + 4 * (i + 1));
         QImage image;
