@@ -8,6 +8,7 @@
 #include "ConfinedDecoder.h"
 #include "Confinement.h"
 #include "OtherFormats.h"
+#include "StreamedBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <seccomp.h>
 
 #include <csignal>
+#include <cstring>
+#include <thread>
 #include <cstdlib>
 #include <malloc.h>
 
@@ -50,6 +53,16 @@ void loadEveryReader()
     } catch (const std::exception &) {
     }
     heif_init(nullptr);
+    // And a JPEG, as it arrives, so that the first picture finds the
+    // decoder's tables made and its reading thread's stack mapped.
+    try {
+        const QByteArray jpeg = JpegCodec::encode(tiny.convertToFormat(QImage::Format_RGB32), 90);
+        StreamedBytes arriving;
+        std::memcpy(arriving.begin(jpeg.size()), jpeg.constData(), size_t(jpeg.size()));
+        std::thread([&] { arriving.arrived(jpeg.size()); }).join();
+        JpegCodec::decode(arriving, JpegCodec::DecodeOptions());
+    } catch (const std::exception &) {
+    }
 }
 
 } // namespace
