@@ -319,8 +319,9 @@ private slots:
         onNextModal([&](QDialog *d) {
             auto *dialog = qobject_cast<QFileDialog *>(d);
             QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+            // The folder opened, nothing picked inside it: the folder itself
+            // (picking it from its parent's list waits on the list's loading).
             dialog->setDirectory(folder);
-            dialog->selectFile(folder);
             static_cast<QDialog *>(dialog)->accept();
             if (dialog->isVisible())
                 dialog->reject();
