@@ -69,7 +69,8 @@ private slots:
         QProcess tool;
         tool.start(QStringLiteral(QUILBO_COMPACTSTORE), {m_f.path, QStringLiteral("1000000")});
         QVERIFY(tool.waitForStarted());
-        QTRY_VERIFY(QFile::exists(lock));
+        // Held once its owner's name is in it (made, it is not held yet).
+        QTRY_VERIFY(QFileInfo(lock).size() > 0);
         QVERIFY(!m_f.store->openStore(m_f.path));
         QCOMPARE(m_f.store->openFailure(), AlbumStore::OpenFailure::InUse);
         tool.kill();
