@@ -4,6 +4,7 @@
 #include "AlbumLibrary.h"
 #include "FileReading.h"
 #include "PhotoFacts.h"
+#include "PictureCodec.h"
 #include "TextRules.h"
 #include "Thumbnail.h"
 
@@ -122,12 +123,21 @@ ReadFile readAndHash(const QString &file, const Hasher &hash, const QSet<QByteAr
         return read;
     if (hash)
         read.hash = hash(read.bytes);
-    if (known && !read.bytes.isEmpty() && !known->contains(read.hash)) {
+    // A picture of a format other than JPEG is decoded once here, where
+    // its thumbnail is made: one whose header is sound but whose pixels
+    // cannot be decoded (damaged, or over the decoder's budgets) is left
+    // out with the decoder's reason, never stored to show nothing. A JPEG
+    // cut short still shows what it holds, and is taken.
+    const bool otherFormat = !read.bytes.isEmpty() && !PictureCodec::otherFormat(read.bytes).isEmpty();
+    if ((known && !read.bytes.isEmpty() && !known->contains(read.hash)) || otherFormat) {
         try {
             read.thumbnail = Thumbnail::make(read.bytes, stop);
+        } catch (const JpegCodec::JpegError &e) {
+            // A JPEG that is no picture the store takes is told when it is
+            // stored; its thumbnail is tried again with the others.
+            if (otherFormat && e.code() != JpegCodec::Cancelled)
+                read.undecodable = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
         } catch (const std::exception &) {
-            // Not a picture the store takes, or one whose thumbnail is tried
-            // again (and told) with the others that have none.
         }
     }
     return read;
@@ -147,7 +157,7 @@ ReadFile FilesAhead::next()
 {
     readMore();
     if (m_ahead.empty())
-        return ReadFile{{}, {}, QStringLiteral("no more files"), {}};
+        return ReadFile{{}, {}, QStringLiteral("no more files"), {}, {}};
     ReadFile read = m_ahead.front().read.get();
     m_bytesAhead -= m_ahead.front().size;
     m_ahead.pop_front();
@@ -214,6 +224,10 @@ Summary run(AlbumStore &store, int albumId, const QStringList &files, const Prog
         const QByteArray &bytes = read.bytes;
         if (!bytes.isEmpty() && store.albumHoldsHash(albumId, read.hash)) {
             ++summary.duplicates;
+            continue;
+        }
+        if (!read.undecodable.isEmpty()) {
+            summary.leftOut.append({file, read.undecodable});
             continue;
         }
         const QString wanted = AlbumStore::pictureNameOf(file);

@@ -72,6 +72,9 @@ struct ReadFile
     QByteArray hash;
     QString error;
     QByteArray thumbnail;
+    // Why a picture whose header is sound cannot be decoded (the decoder's
+    // first line); empty when it can, or was not tried.
+    QString undecodable;
 };
 
 using Hasher = std::function<QByteArray(const QByteArray &)>;

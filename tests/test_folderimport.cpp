@@ -373,6 +373,46 @@ private slots:
         QCOMPARE(readRegularFile(elsewhere, 10).bytes, photo(41).left(10));
     }
 
+    // A picture of another format whose header is sound but whose pixels
+    // cannot be decoded is left out with the decoder's reason, from the
+    // terminal's import as from the window's; a JPEG cut short is taken.
+    void undecodablePicturesAreLeftOut()
+    {
+        AlbumStore &store = *m_f.store;
+        QVERIFY(store.addAlbum(QStringLiteral("card"), QString()));
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(QImageWriter(&buffer, "png").write(JpegFixtures::noisy(200, 100)));
+        }
+        QByteArray damaged = png;
+        const qsizetype idat = damaged.indexOf("IDAT");
+        QVERIFY(idat > 0);
+        for (qsizetype i = idat + 20; i < idat + 60; ++i)
+            damaged[i] = char(~damaged[i]);
+        const QString folder = m_f.dir.filePath(QStringLiteral("mixed"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TestStore::writeFile(folder + QStringLiteral("/good.png"), png));
+        QVERIFY(TestStore::writeFile(folder + QStringLiteral("/damaged.png"), damaged));
+        const QByteArray jpeg = JpegFixtures::make(JpegFixtures::noisy(400, 300), Kind::Baseline);
+        QVERIFY(TestStore::writeFile(folder + QStringLiteral("/cut.jpg"), jpeg.left(jpeg.size() * 3 / 4)));
+        for (const auto readAhead : {PictureImport::ReadAhead::No, PictureImport::ReadAhead::WithThumbnails}) {
+            const int album = store.findAlbumId(QStringLiteral("card"));
+            const PictureImport::Summary summary =
+                PictureImport::run(store, album, PictureImport::collectFiles({folder}, nullptr), {}, readAhead);
+            QVERIFY2(summary.leftOut.size() == 1, qPrintable(summary.text()));
+            QCOMPARE(QFileInfo(summary.leftOut.first().file).fileName(), QStringLiteral("damaged.png"));
+            QVERIFY2(summary.leftOut.first().reason.startsWith(QStringLiteral("图片已损坏")),
+                     qPrintable(summary.leftOut.first().reason));
+            QStringList names = namesOf(store, album);
+            names.sort();
+            QCOMPARE(names, (QStringList{"cut", "good"}));
+            QVERIFY(store.deleteAlbum(QStringLiteral("card")));
+            QVERIFY(store.addAlbum(QStringLiteral("card"), QString()));
+        }
+    }
+
     // 功能 → 导入文件夹...: an album, a folder, a run that can be cancelled
     // (what it stored stays), and the summary; a folder dropped on the
     // window opens it with the folder.
