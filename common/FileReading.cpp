@@ -49,10 +49,10 @@ QString whyNotRegular(const struct stat &info, qint64 limit)
     return QString();
 }
 
-// The file opened for reading, or -1 with error set. O_NONBLOCK: a pipe
-// with no writer would otherwise keep the open waiting forever; it is
-// refused by its type right after.
-int openRegular(const QString &path, qint64 limit, QString *error)
+// The file opened for reading, its facts in *info, or -1 with error set.
+// O_NONBLOCK: a pipe with no writer would otherwise keep the open waiting
+// forever; it is refused by its type right after.
+int openRegular(const QString &path, qint64 limit, QString *error, struct stat *info)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -60,13 +60,12 @@ int openRegular(const QString &path, qint64 limit, QString *error)
         *error = systemError(errno);
         return -1;
     }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd, info) != 0) {
         *error = systemError(errno);
         ::close(fd);
         return -1;
     }
-    *error = whyNotRegular(info, limit);
+    *error = whyNotRegular(*info, limit);
     if (!error->isEmpty()) {
         ::close(fd);
         return -1;
@@ -79,7 +78,8 @@ int openRegular(const QString &path, qint64 limit, QString *error)
 QString whyNotRegularFile(const QString &path, qint64 maxBytes)
 {
     QString error;
-    const int fd = openRegular(path, maxBytes, &error);
+    struct stat info = {};
+    const int fd = openRegular(path, maxBytes, &error, &info);
     if (fd >= 0)
         ::close(fd);
     return error;
@@ -88,11 +88,10 @@ QString whyNotRegularFile(const QString &path, qint64 maxBytes)
 RegularFile readRegularFile(const QString &path, qint64 maxBytes, const std::atomic<bool> *stop, qint64 wholeLimit)
 {
     RegularFile file;
-    const int fd = openRegular(path, wholeLimit, &file.error);
+    struct stat info = {};
+    const int fd = openRegular(path, wholeLimit, &file.error, &info);
     if (fd < 0)
         return file;
-    struct stat info = {};
-    ::fstat(fd, &info);
     const qint64 wanted = qMin(maxBytes, qint64(info.st_size));
     // One more byte than the limit shows a file that grew past it.
     const qint64 room = maxBytes <= wholeLimit ? maxBytes : wholeLimit + 1;

@@ -12,11 +12,33 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Each fuzz target gives its seeds.
 QList<QByteArray> fuzzSeeds();
 
 namespace FuzzTarget {
+
+// One end of the exchange played from the input: sends it all, ends its
+// side, then reads whatever comes back until the other end lets go.
+inline std::thread playEnd(int fd, const uint8_t *data, size_t size)
+{
+    return std::thread([fd, data, size] {
+        for (size_t sent = 0; sent < size;) {
+            const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += size_t(n);
+        }
+        ::shutdown(fd, SHUT_WR);
+        char back[65536];
+        while (::read(fd, back, sizeof back) > 0) {
+        }
+    });
+}
 
 inline QByteArray picture(const char *format, int width = 24, int height = 16)
 {

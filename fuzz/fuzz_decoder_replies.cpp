@@ -7,7 +7,6 @@
 #include "FuzzTarget.h"
 
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -23,18 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ConfinedDecoder::useSocketForTests(pair[0]);
     // The helper's end: answers, then reads whatever is asked until the
     // program lets go.
-    std::thread helper([&] {
-        for (size_t sent = 1; sent < size;) {
-            const ssize_t n = ::send(pair[1], data + sent, size - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += size_t(n);
-        }
-        ::shutdown(pair[1], SHUT_WR);
-        char request[65536];
-        while (::read(pair[1], request, sizeof request) > 0) {
-        }
-    });
+    std::thread helper = FuzzTarget::playEnd(pair[1], data + 1, size - 1);
     try {
         switch (data[0] % 6) {
         case 0:

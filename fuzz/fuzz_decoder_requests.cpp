@@ -6,7 +6,6 @@
 #include "FuzzTarget.h"
 
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -17,18 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return 0;
     // The program's end: sends the input, then reads every answer.
-    std::thread program([&] {
-        for (size_t sent = 0; sent < size;) {
-            const ssize_t n = ::write(pair[0], data + sent, size - sent);
-            if (n <= 0)
-                break;
-            sent += size_t(n);
-        }
-        ::shutdown(pair[0], SHUT_WR);
-        char answer[65536];
-        while (::read(pair[0], answer, sizeof answer) > 0) {
-        }
-    });
+    std::thread program = FuzzTarget::playEnd(pair[0], data, size);
     ConfinedDecoder::serve(pair[1], [](bool) {});
     ::shutdown(pair[1], SHUT_RDWR);
     program.join();

@@ -31,8 +31,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace ConfinedDecoder {
 
 namespace {
@@ -139,16 +137,11 @@ QString endOf(int status)
     return QStringLiteral("the decoder ended");
 }
 
+// The helpers started and kept. Never destroyed (see pool()): the helpers
+// end with the program, at the end of their input.
 class Pool
 {
 public:
-    ~Pool()
-    {
-        // The helpers end at the end of their input.
-        for (const Helper &h : m_idle)
-            ::close(h.fd);
-    }
-
     Helper take()
     {
         {

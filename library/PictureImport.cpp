@@ -128,8 +128,9 @@ ReadFile readAndHash(const QString &file, const Hasher &hash, const QSet<QByteAr
     // cannot be decoded (damaged, or over the decoder's budgets) is left
     // out with the decoder's reason, never stored to show nothing. A JPEG
     // cut short still shows what it holds, and is taken.
-    const bool otherFormat = !read.bytes.isEmpty() && !PictureCodec::otherFormat(read.bytes).isEmpty();
-    if ((known && !read.bytes.isEmpty() && !known->contains(read.hash)) || otherFormat) {
+    const bool newToAlbum = !read.bytes.isEmpty() && !(known && known->contains(read.hash));
+    const bool otherFormat = newToAlbum && !PictureCodec::otherFormat(read.bytes).isEmpty();
+    if ((known && newToAlbum) || otherFormat) {
         try {
             read.thumbnail = Thumbnail::make(read.bytes, stop);
         } catch (const JpegCodec::JpegError &e) {
