@@ -137,7 +137,7 @@ ReadFile readAndHash(const QString &file, const Hasher &hash, const QSet<QByteAr
             // A JPEG that is no picture the store takes is told when it is
             // stored; its thumbnail is tried again with the others.
             if (otherFormat && e.code() != JpegCodec::Cancelled)
-                read.undecodable = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
+                read.undecodable = QString::fromUtf8(e.what());
         } catch (const std::exception &) {
         }
     }

@@ -72,8 +72,8 @@ struct ReadFile
     QByteArray hash;
     QString error;
     QByteArray thumbnail;
-    // Why a picture whose header is sound cannot be decoded (the decoder's
-    // first line); empty when it can, or was not tried.
+    // Why a picture of another format than JPEG cannot be decoded, as the
+    // decoder says it; empty when it can, or was not tried.
     QString undecodable;
 };
 
